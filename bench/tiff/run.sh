@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# TIFF codec speed against libtiff's tiffcp on the same files, in one run:
+#  - a 600-dpi A4 text page (4960 x 7016, 1 bit): Group 4 decoding and encoding;
+#  - a 300-dpi A4 colour page (2480 x 3508): LZW decoding (written uncompressed).
+# Usage: bench/tiff/run.sh [build-dir]. Prints each time and the ratio tiffcp / ours
+# (above 1 means we are faster), in CPU time.
+set -euo pipefail
+build=${1:-build}
+convert_tool=$(realpath "$build/cli/convert/numerak-convert")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+convert -size 4960x7016 xc:white -font DejaVu-Sans -pointsize 42 -fill black \
+  -draw "$(for y in $(seq 150 70 6900); do printf "text 200,%d 'Numerak bench page: scanned text line %d with words and digits 0123456789' " "$y" "$y"; done)" \
+  -monochrome -type Bilevel -compress group4 text_g4.tif
+convert -size 2480x3508 plasma:fractal -seed 7 -depth 8 -type TrueColor -compress none colour.tif
+tiffcp -c lzw colour.tif colour_lzw.tif
+
+best() {  # best of 3, in CPU seconds (user + system): the machine is shared, wall time is noise
+  local best=999999
+  for _ in 1 2 3; do
+    local t
+    /usr/bin/time -o cpu.txt -f "%U %S" "$@" >/dev/null 2>&1
+    t=$(awk '{print $1 + $2}' cpu.txt)
+    best=$(echo "if ($t < $best) $t else $best" | bc -l)
+  done
+  echo "$best"
+}
+report() {
+  printf '%-34s ours %.3fs  tiffcp %.3fs  ratio %.2f\n' "$1" "$2" "$3" "$(echo "$3 / $2" | bc -l)"
+}
+
+ours=$(best "$convert_tool" text_g4.tif out_g4.tif)
+peer=$(best tiffcp -c g4 text_g4.tif peer_g4.tif)
+report "Group 4 decode + encode (A4 600)" "$ours" "$peer"
+
+ours=$(best "$convert_tool" --set TiffCompression=0 colour_lzw.tif out_none.tif)
+peer=$(best tiffcp -c none colour_lzw.tif peer_none.tif)
+report "LZW decode (A4 300 colour)" "$ours" "$peer"
