@@ -1,4 +1,5 @@
 #include "formats/core/ie_bitmap.h"
+#include "formats/core/huge_pages.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,6 +101,7 @@ void TIEBitmap::Allocate(int32_t width, int32_t height, TImagePixelFormat format
     if (FStorage == bsMemory) {
         FHeap.reset(new uint8_t[size_t(size)]);  // pixels stay undefined, as documented
         FPixels = FHeap.get();
+        IEAdviseHugePages(FPixels, size_t(size));
     }
     if (format == ipf8Palette) FPalette = std::make_unique<TRGB[]>(256);
     FWidth = width;

@@ -6,9 +6,14 @@
 // code while data is left over. A full table is kept until the encoder sends a clear code, as
 // the GIF format allows. Running out of data simply ends the image; pixels never written keep
 // the buffer's content.
+//
+// Speed: every string the decoder writes in one piece is remembered by where it lies in the
+// pixel buffer, so a later code standing for it (or for it plus one byte) is a copy from
+// there; only strings broken by an interlaced row end are rebuilt from the prefix chain.
 
 #include "formats/gif/gif.h"
 #include "formats/gif/gif_row_order.h"
+#include "formats/gif/gif_sub_blocks.h"
 
 #include <cstring>
 #include <vector>
@@ -17,33 +22,20 @@ namespace {
 
 constexpr int kTableSize = 4096;
 constexpr int kMaxCodeBits = 12;
+constexpr int64_t kNowhere = -1;
 
-// Image data sub-blocks joined into one array, followed by zero padding so that codes can be
-// fetched eight bytes at a time.
-std::vector<uint8_t> ReadSubBlocks(TStream& stream) {
-    std::vector<uint8_t> data;
-    uint8_t size = 0;
-    while (stream.Read(&size, 1) == 1 && size != 0) {
-        const size_t at = data.size();
-        data.resize(at + size);
-        const int64_t got = stream.Read(data.data() + at, size);
-        data.resize(at + size_t(got > 0 ? got : 0));
-        if (got < size) break;
-    }
-    return data;
-}
-
-// Least-significant-bit-first code reader over the joined data.
+// Least-significant-bit-first codes over the joined sub-block data, fetched a word at a time.
 class TCodeReader {
 public:
-    explicit TCodeReader(std::vector<uint8_t>& data) : FData(data), FTotalBits(uint64_t(data.size()) * 8) {
-        data.resize(data.size() + 8, 0);
+    explicit TCodeReader(std::vector<uint8_t>& data) : FTotalBits(uint64_t(data.size()) * 8) {
+        data.resize(data.size() + 8, 0);  // padding for the word fetch
+        FData = data.data();
     }
     // False when fewer than bits bits are left.
     bool Read(int bits, int& code) {
         if (FBitPos + uint64_t(bits) > FTotalBits) return false;
         uint64_t word;
-        std::memcpy(&word, FData.data() + (FBitPos >> 3), 8);
+        std::memcpy(&word, FData + (FBitPos >> 3), 8);
         code = int((word >> (FBitPos & 7)) & ((1u << bits) - 1));
         FBitPos += uint64_t(bits);
         return true;
@@ -51,32 +43,45 @@ public:
     bool BytesLeft() const { return (FBitPos + 7) / 8 < FTotalBits / 8; }
 
 private:
-    const std::vector<uint8_t>& FData;
+    const uint8_t* FData;
     uint64_t FTotalBits;
     uint64_t FBitPos = 0;
 };
 
-// Writes decoded strings into the pixel buffer in file row order, dropping what lies past the
-// last row.
+struct TLzwTable {
+    uint16_t prefix[kTableSize];
+    uint16_t length[kTableSize];
+    uint8_t suffix[kTableSize];
+    uint8_t first[kTableSize];
+    int64_t at[kTableSize];  // offset of a copy of the string in the pixels, or kNowhere
+};
+
+// The pixel buffer in file order, as runs of contiguous bytes: the whole buffer when not
+// interlaced, one row at a time when interlaced. Bytes past the last row are dropped.
 class TPixelSink {
 public:
     TPixelSink(uint8_t* pixels, int width, int height, bool interlaced)
-        : FPixels(pixels), FWidth(width), FOrder(height, interlaced) {
-        if (width <= 0) FOrder = TGifRowOrder(0, false);
-        StartRow();
+        : FPixels(pixels), FWidth(width), FOrder(width > 0 ? height : 0, interlaced), FInterlaced(interlaced) {
+        if (FInterlaced) StartRow();
+        else if (width > 0 && height > 0) FEnd = int64_t(width) * height;
     }
-    // Room left in the current row; 0 once the image is complete.
+    int64_t Offset() const { return FOut; }
     int64_t Room() const { return FEnd - FOut; }
-    // Caller has written n (≤ Room()) bytes at Cursor().
-    uint8_t* Cursor() { return FOut; }
+    uint8_t* Cursor() { return FPixels + FOut; }
+    const uint8_t* At(int64_t offset) const { return FPixels + offset; }
+    // The caller wrote n (≤ Room()) bytes at Cursor().
     void Advance(int64_t n) {
         FOut += n;
-        if (FOut == FEnd && FOut) { FOrder.Next(); StartRow(); }
+        if (FOut == FEnd && FInterlaced) {
+            FOrder.Next();
+            StartRow();
+        }
     }
+    // Writes bytes that may run over the end of the current row.
     void Put(const uint8_t* bytes, int64_t n) {
         while (n > 0 && Room() > 0) {
             const int64_t part = n < Room() ? n : Room();
-            std::memcpy(FOut, bytes, size_t(part));
+            std::memcpy(Cursor(), bytes, size_t(part));
             bytes += part;
             n -= part;
             Advance(part);
@@ -85,36 +90,61 @@ public:
 
 private:
     void StartRow() {
-        if (FOrder.Done()) { FOut = FEnd = nullptr; return; }
-        FOut = FPixels + int64_t(FOrder.Row()) * FWidth;
+        if (FOrder.Done()) {
+            FOut = FEnd = 0;
+            return;
+        }
+        FOut = int64_t(FOrder.Row()) * FWidth;
         FEnd = FOut + FWidth;
     }
     uint8_t* FPixels;
     int FWidth;
     TGifRowOrder FOrder;
-    uint8_t* FOut = nullptr;
-    uint8_t* FEnd = nullptr;
+    bool FInterlaced;
+    int64_t FOut = 0;
+    int64_t FEnd = 0;
 };
 
-struct TLzwTable {
-    uint16_t prefix[kTableSize];
-    uint16_t length[kTableSize];
-    uint8_t suffix[kTableSize];
-    uint8_t first[kTableSize];
-};
+// Copies n bytes between disjoint places; short strings, the common case, take two
+// overlapping fixed-size moves instead of a call.
+inline void CopyString(uint8_t* to, const uint8_t* from, int64_t n) {
+    const auto move = [&](auto word, int64_t at) {
+        std::memcpy(&word, from + at, sizeof word);
+        std::memcpy(to + at, &word, sizeof word);
+    };
+    if (n > 16) std::memcpy(to, from, size_t(n));
+    else if (n >= 8) move(uint64_t(), 0), move(uint64_t(), n - 8);
+    else if (n >= 4) move(uint32_t(), 0), move(uint32_t(), n - 4);
+    else if (n >= 2) move(uint16_t(), 0), move(uint16_t(), n - 2);
+    else if (n == 1) *to = *from;
+}
 
-// Outputs the string of code: straight into the row when it fits, else through a stack.
-inline void EmitString(const TLzwTable& t, int code, TPixelSink& sink, uint8_t* stack) {
-    const int len = t.length[code];
-    uint8_t* out;
-    const bool direct = sink.Room() >= len;
-    out = direct ? sink.Cursor() : stack;
-    for (int i = len - 1; i >= 0; --i) {
-        out[i] = t.suffix[code];
-        code = t.prefix[code];
+// Writes the string of code; returns where it now lies whole in the pixels, or kNowhere.
+// extra ≥ 0 appends that byte (the string of the code being defined by this very code).
+inline int64_t EmitString(const TLzwTable& t, int code, int extra, TPixelSink& sink, uint8_t* stack) {
+    const int64_t len = t.length[code] + (extra >= 0);
+    if (sink.Room() < len) {
+        // Broken by a row end or the image end: rebuild it from the prefix chain.
+        uint8_t* out = stack;
+        int i = int(len) - 1;
+        if (extra >= 0) out[i--] = uint8_t(extra);
+        for (int c = code; i >= 0; --i, c = t.prefix[c]) out[i] = t.suffix[c];
+        sink.Put(stack, len);
+        return kNowhere;
     }
-    if (direct) sink.Advance(len);
-    else sink.Put(stack, len);
+    const int64_t offset = sink.Offset();
+    uint8_t* out = sink.Cursor();
+    const int64_t from = t.at[code];
+    const int64_t copied = len - (extra >= 0);
+    if (from == kNowhere) {
+        int c = code;
+        for (int64_t i = copied - 1; i >= 0; --i, c = t.prefix[c]) out[i] = t.suffix[c];
+    } else {
+        CopyString(out, sink.At(from), copied);
+    }
+    if (extra >= 0) out[copied] = uint8_t(extra);
+    sink.Advance(len);
+    return offset;
 }
 
 }  // namespace
@@ -126,7 +156,8 @@ void DecodeGifLzw(TStream& stream, int height, int width, uint8_t* pixels, bool 
         stream.SetPosition(start);
         return;
     }
-    std::vector<uint8_t> data = ReadSubBlocks(stream);
+    std::vector<uint8_t> data;
+    ReadGifSubBlocks(stream, &data);
     if (data.empty()) return;
 
     const int m = minCodeSize;
@@ -140,6 +171,7 @@ void DecodeGifLzw(TStream& stream, int height, int width, uint8_t* pixels, bool 
         table.length[c] = 1;
         table.suffix[c] = uint8_t(c);
         table.first[c] = uint8_t(c);
+        table.at[c] = kNowhere;
     }
     uint8_t stack[kTableSize];
 
@@ -149,8 +181,18 @@ void DecodeGifLzw(TStream& stream, int height, int width, uint8_t* pixels, bool 
     int limit = 1 << codeBits;
     int nextFree = firstFree;
     int prev = -1;
+    int64_t prevAt = kNowhere;  // where the previous code's string was written whole
     int code = 0;
     const auto fail = [&] { stream.SetPosition(start); };
+    // Adds prev + byte; its string lies whole at prevAt when the byte followed it there.
+    const auto addEntry = [&](uint8_t byte, bool follows) {
+        table.prefix[nextFree] = uint16_t(prev);
+        table.suffix[nextFree] = byte;
+        table.first[nextFree] = table.first[prev];
+        table.length[nextFree] = uint16_t(table.length[prev] + 1);
+        table.at[nextFree] = follows ? prevAt : kNowhere;
+        ++nextFree;
+    };
 
     while (reader.Read(codeBits, code)) {
         if (code == clearCode) {
@@ -165,28 +207,25 @@ void DecodeGifLzw(TStream& stream, int height, int width, uint8_t* pixels, bool 
                 return;
             }
             if (code >= firstFree) code = 0;
-            EmitString(table, code, sink, stack);
+            prevAt = EmitString(table, code, -1, sink, stack);
             prev = code;
             continue;
         }
         if (code == endCode) return;
         if (code < nextFree) {
-            EmitString(table, code, sink, stack);
+            const int64_t prevEnd = prevAt == kNowhere ? kNowhere : prevAt + table.length[prev];
+            const int64_t at = EmitString(table, code, -1, sink, stack);
             // A full table stays as it is until the encoder clears it (a deferred clear).
-            if (prev >= 0 && nextFree < kTableSize) {
-                table.prefix[nextFree] = uint16_t(prev);
-                table.suffix[nextFree] = table.first[code];
-                table.first[nextFree] = table.first[prev];
-                table.length[nextFree] = uint16_t(table.length[prev] + 1);
-                ++nextFree;
-            }
+            if (prev >= 0 && nextFree < kTableSize) addEntry(table.first[code], at != kNowhere && at == prevEnd);
+            if (at != kNowhere) table.at[code] = at;
+            prevAt = at;
         } else if (code == nextFree && prev >= 0) {
-            table.prefix[nextFree] = uint16_t(prev);
-            table.suffix[nextFree] = table.first[prev];
-            table.first[nextFree] = table.first[prev];
-            table.length[nextFree] = uint16_t(table.length[prev] + 1);
-            ++nextFree;
-            EmitString(table, code, sink, stack);
+            // The code being defined: the previous string plus its own first byte.
+            const uint8_t byte = table.first[prev];
+            const int64_t at = EmitString(table, prev, byte, sink, stack);
+            addEntry(byte, false);
+            table.at[code] = at;
+            prevAt = at;
         } else {
             fail();
             return;

@@ -8,9 +8,12 @@
 // decoder refuses sets Aborting and leaves the bitmap as it was.
 
 #include "formats/core/checked_size.h"
+#include "formats/core/huge_pages.h"
 #include "formats/core/row_bits.h"
 #include "formats/gif/gif.h"
+#include "formats/gif/gif_sub_blocks.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -58,10 +61,7 @@ TColourTable ReadColourTable(TStream& stream, int sizeCode) {
     return table;
 }
 
-void SkipSubBlocks(TStream& stream) {
-    int size;
-    while ((size = ReadByte(stream)) > 0) stream.Seek(size, soCurrent);
-}
+void SkipSubBlocks(TStream& stream) { ReadGifSubBlocks(stream, nullptr); }
 
 void ReadComments(TStream& stream, std::vector<std::string>& comments) {
     int size;
@@ -86,31 +86,54 @@ TGraphicControl ReadGraphicControl(TStream& stream) {
     return control;
 }
 
+// Pixel indexes, zeroed by the allocator: a large calloc comes as fresh zero pages, so the
+// buffer is not written twice.
+struct TFreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using TIndexBuffer = std::unique_ptr<uint8_t[], TFreeDeleter>;
+
+// Index 1 sets the bit, every other index leaves it clear; eight pixels make one byte, and the
+// row's padding is cleared.
+void PackBlackWhiteRow(const uint8_t* in, int width, uint8_t* row, int rowLen) {
+    std::memset(row + (width + 7) / 8, 0, size_t(rowLen - (width + 7) / 8));
+    int x = 0;
+    for (; x + 8 <= width; x += 8, in += 8) {
+        unsigned byte = 0;
+        for (int i = 0; i < 8; ++i) byte = byte << 1 | unsigned(in[i] == 1);
+        *row++ = uint8_t(byte);
+    }
+    if (x == width) return;
+    unsigned byte = 0;
+    for (int i = 0; i < 8; ++i) byte = byte << 1 | unsigned(x + i < width && in[i] == 1);
+    *row = uint8_t(byte);
+}
+
+// Table entries as blue, green, red bytes in one word; all pixels but the last are stored as
+// four-byte moves whose fourth byte the next pixel overwrites.
+void IndexRowToRgb(const uint8_t* in, int width, const uint32_t* words, uint8_t* row) {
+    for (int x = 0; x + 1 < width; ++x, row += 3) std::memcpy(row, &words[in[x]], 4);
+    if (width > 0) std::memcpy(row, &words[in[width - 1]], 3);
+}
+
 // Fills the bitmap (and the mask) from the decoded indexes.
-void StoreImage(const std::vector<uint8_t>& indexes, int width, int height, const TColourTable& table,
+void StoreImage(const uint8_t* indexes, int width, int height, const TColourTable& table,
                 const TGraphicControl& control, bool transparent, bool noMask, std::unique_ptr<TIEBitmap>& mask,
                 TIEBitmap& bitmap) {
-    TRGB lookup[256];
-    for (int i = 0; i < 256; ++i) lookup[i] = table.At(i);
+    uint32_t words[256];
+    for (int i = 0; i < 256; ++i) {
+        const TRGB c = table.At(i);
+        const uint8_t bgr[4] = {c.b, c.g, c.r, 0};
+        std::memcpy(&words[i], bgr, 4);
+    }
     const TRGB black = CreateRGB(0, 0, 0), white = CreateRGB(255, 255, 255);
     const bool blackAndWhite = table.Count() == 2 && table.colours[0] == black && table.colours[1] == white;
 
     bitmap.Allocate(width, height, blackAndWhite ? ipf1Bit : ipf24RGB);
     for (int y = 0; y < height; ++y) {
-        const uint8_t* in = indexes.data() + int64_t(y) * width;
-        uint8_t* row = bitmap.ScanLine(y);
-        if (blackAndWhite) {
-            std::memset(row, 0, size_t(bitmap.RowLen()));
-            for (int x = 0; x < width; ++x)
-                if (in[x] == 1) IESetBit(row, x);
-        } else {
-            for (int x = 0; x < width; ++x, row += 3) {
-                const TRGB c = lookup[in[x]];
-                row[0] = c.b;
-                row[1] = c.g;
-                row[2] = c.r;
-            }
-        }
+        const uint8_t* in = indexes + int64_t(y) * width;
+        if (blackAndWhite) PackBlackWhiteRow(in, width, bitmap.ScanLine(y), bitmap.RowLen());
+        else IndexRowToRgb(in, width, words, bitmap.ScanLine(y));
     }
     if (noMask) return;
     if (!mask) mask = std::make_unique<TIEBitmap>();
@@ -119,7 +142,7 @@ void StoreImage(const std::vector<uint8_t>& indexes, int width, int height, cons
     mask->Fill(255);
     if (!transparent) return;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* in = indexes.data() + int64_t(y) * width;
+        const uint8_t* in = indexes + int64_t(y) * width;
         uint8_t* row = mask->ScanLine(y);
         for (int x = 0; x < width; ++x)
             if (in[x] == control.transparentIndex) row[x] = 0;
@@ -222,7 +245,7 @@ private:
         FParams.GifTransparent = FControl.packed & 1;
         FParams.GifInterlaced = descriptor[8] & 0x40;
 
-        std::vector<uint8_t> indexes;
+        TIndexBuffer indexes;
         if (FParamsOnly) {
             FStream.Seek(1, soCurrent);
             SkipSubBlocks(FStream);
@@ -239,19 +262,21 @@ private:
         FParams.BitsPerSample = table.sizeCode + 1;
         FParams.ColorMapCount = table.Count();
         if (!FParamsOnly)
-            StoreImage(indexes, width, height, table, FControl, FParams.GifTransparent, FNoMask, FMask, FBitmap);
+            StoreImage(indexes.get(), width, height, table, FControl, FParams.GifTransparent, FNoMask, FMask, FBitmap);
     }
 
-    bool DecodeIndexes(int width, int height, std::vector<uint8_t>& indexes) {
+    bool DecodeIndexes(int width, int height, TIndexBuffer& indexes) {
         const auto pixels = IECheckedMul(width, height);
         const TGifLzwDecompressor decode =
             FParams.GifLzwDecompressor ? FParams.GifLzwDecompressor : IEGlobalLzwSlots().GifDecompressor;
         if (!decode || !pixels || *pixels == 0 || !IEImageBytes(width, height, 24, FParams.MaxImageBytes) ||
             *pixels > FStream.Remaining() * kMaxPixelsPerDataByte)
             return false;
-        indexes.assign(size_t(*pixels), 0);
+        indexes.reset(static_cast<uint8_t*>(std::calloc(size_t(*pixels), 1)));
+        if (!indexes) return false;
+        IEAdviseHugePages(indexes.get(), size_t(*pixels));
         const int64_t before = FStream.Position();
-        decode(FStream, height, width, indexes.data(), FParams.GifInterlaced);
+        decode(FStream, height, width, indexes.get(), FParams.GifInterlaced);
         return FStream.Position() != before;
     }
 

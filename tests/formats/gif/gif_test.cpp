@@ -86,6 +86,18 @@ TRgbImage Pattern(int w, int h, int colours) {
     return image;
 }
 
+// Long runs of few colours, broken by single dots: true LZW then builds long strings, which
+// the decoder copies from earlier output and, interlaced, breaks at row ends.
+TRgbImage Bands(int w, int h) {
+    TRgbImage image{w, h, {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int i = (x * y) % 97 == 3 ? 15 : (y / 7 + x / 150) % 12;
+            image.rgb.insert(image.rgb.end(), {uint8_t(i * 17), uint8_t(i * 5), uint8_t(255 - i * 13)});
+        }
+    return image;
+}
+
 }  // namespace
 
 // Files made by the peers decode to the pixels the peer decodes.
@@ -93,6 +105,7 @@ TEST_F(TGifFixture, PeerFilesDecodeLikeThePeer) {
     if (!HaveTool("convert") || !HaveTool("ppmtogif")) GTEST_SKIP() << "ImageMagick or netpbm missing";
     WritePpm(dir / "src.ppm", Pattern(37, 23, 200));
     WritePpm(dir / "small.ppm", Pattern(9, 5, 3));
+    WritePpm(dir / "bands.ppm", Bands(611, 157));
     struct TCase { const char* name; std::string command; bool interlaced; };
     const TCase cases[] = {
         {"plain", "ppmtogif " + dir / "src.ppm" + " > " + dir / "plain.gif", false},
@@ -100,6 +113,9 @@ TEST_F(TGifFixture, PeerFilesDecodeLikeThePeer) {
         {"magick", "convert " + dir / "src.ppm" + " -colors 64 " + dir / "magick.gif", false},
         {"magick-interlaced", "convert " + dir / "src.ppm" + " -interlace GIF " + dir / "magick-interlaced.gif", true},
         {"three-colours", "ppmtogif " + dir / "small.ppm" + " > " + dir / "three-colours.gif", false},
+        {"bands", "ppmtogif " + dir / "bands.ppm" + " > " + dir / "bands.gif", false},
+        {"bands-interlaced", "ppmtogif -interlace " + dir / "bands.ppm" + " > " + dir / "bands-interlaced.gif", true},
+        {"magick-bands-interlaced", "convert " + dir / "bands.ppm" + " -interlace GIF " + dir / "magick-bands-interlaced.gif", true},
         {"mono", "convert " + dir / "src.ppm" + " -monochrome " + dir / "mono.gif", false},
     };
     for (const TCase& c : cases) {
@@ -177,6 +193,14 @@ TEST_F(TGifFixture, SelectsAnImageCountsAllAndCollectsEveryComment) {
     EXPECT_EQ(ToRgb(bitmap).rgb[2], 255);  // blue
     EXPECT_EQ(ToRgb(bitmap).rgb[0], 0);
 
+    // Decoding the first image leaves the stream right after its data: the rest is still read.
+    params.GifImageIndex = 0;
+    params.GifComments.clear();
+    ASSERT_TRUE(ReadFile(dir / "three.gif"));
+    EXPECT_EQ(params.GifImageCount, 3);
+    EXPECT_EQ(params.GifComments.size(), 3u);
+    EXPECT_EQ(ToRgb(bitmap).rgb[0], 255);  // red
+
     // Beyond the last image: nothing decoded, no error.
     params.GifImageIndex = 5;
     params.GifComments.clear();
@@ -210,6 +234,32 @@ TEST_F(TGifFixture, BadFilesAbortAndKeepTheBitmap) {
     }
     // Running out of data is not an error: the decoded pixels stay.
     EXPECT_TRUE(Read(HandGif(kBlackWhite, 2, 1, Codes3({4, 1}))));
+}
+
+// A file cut inside its image data, several read chunks in: what was decoded stays, and the
+// pixels never reached keep index 0 (no stray bytes from copying strings).
+TEST_F(TGifFixture, CutImageDataKeepsTheDecodedPart) {
+    if (!HaveTool("ppmtogif")) GTEST_SKIP() << "netpbm missing";
+    WritePpm(dir / "page.ppm", Pattern(700, 400, 150));
+    ASSERT_TRUE(RunTool("ppmtogif " + dir / "page.ppm" + " > " + dir / "page.gif"));
+    auto bytes = codec_peer::ReadFile(dir / "page.gif");
+    ASSERT_GT(bytes.size(), 40000u);
+    ASSERT_TRUE(Read(bytes));
+    const TRgbImage whole = ToRgb(bitmap);
+    bytes.resize(bytes.size() * 3 / 5);
+    ASSERT_TRUE(Read(bytes));
+    const TRgbImage cut = ToRgb(bitmap);
+    ASSERT_EQ(cut.rgb.size(), whole.rgb.size());
+    const size_t row = 700 * 3;
+    EXPECT_TRUE(std::equal(cut.rgb.begin(), cut.rgb.begin() + 100 * row, whole.rgb.begin()));
+    const TRGB zero = params.ColorMap[0];
+    size_t firstZero = cut.rgb.size();
+    while (firstZero >= 3 && cut.rgb[firstZero - 3] == zero.r && cut.rgb[firstZero - 2] == zero.g &&
+           cut.rgb[firstZero - 1] == zero.b)
+        firstZero -= 3;
+    EXPECT_LT(firstZero, 300 * row);  // the tail is all index 0
+    EXPECT_GT(firstZero, 100 * row);
+    EXPECT_TRUE(std::equal(cut.rgb.begin(), cut.rgb.begin() + std::ptrdiff_t(firstZero) - 3, whole.rgb.begin()));
 }
 
 // Encoders may defer the clear code once the table is full; the table then stays as it is.
