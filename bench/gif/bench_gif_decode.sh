@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # GIF decoding of a 2480 × 3508 palette page: numerak-convert against giflib (gif2rgb) and
-# ImageMagick in one run, as ratios; then our run-length file size against giflib's LZW.
-# Usage: bench/gif/bench_gif_decode.sh [build dir]
+# ImageMagick, run in alternation in one go; the best of each, wall clock and CPU (user +
+# system, steadier when others share the machine), as ratios. Then our run-length file size
+# against true LZW (netpbm's ppmtogif) for the same page.
+# Usage: bench/gif/bench_gif_decode.sh [build dir] [rounds]
 set -euo pipefail
 build=${1:-build}
+rounds=${2:-7}
 convert_bin="$build/cli/convert/numerak-convert"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -13,20 +16,27 @@ convert -size 2480x3508 gradient:white-'#d8d0c0' \
   -composite -colors 256 "$tmp/page.gif"
 "$convert_bin" "$tmp/page.gif" "$tmp/page.ppm"
 
-best() {  # fastest of five runs, in seconds
-  local best=999
-  for _ in 1 2 3 4 5; do
-    local s e
-    s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
-    best=$(echo "if ($e - $s < $best) $e - $s else $best" | bc -l)
-  done
-  echo "$best"
+declare -A wall cpu
+measure() {  # name command...: keeps the best wall and CPU seconds of the name
+  local name=$1; shift
+  local e u s c
+  /usr/bin/time -o "$tmp/time" -f '%e %U %S' "$@" >/dev/null 2>&1
+  read -r e u s < "$tmp/time"
+  c=$(echo "$u + $s" | bc -l)
+  if [ -z "${wall[$name]:-}" ] || (( $(echo "$e < ${wall[$name]}" | bc -l) )); then wall[$name]=$e; fi
+  if [ -z "${cpu[$name]:-}" ] || (( $(echo "$c < ${cpu[$name]}" | bc -l) )); then cpu[$name]=$c; fi
 }
-ours=$(best "$convert_bin" --info "$tmp/page.gif")
-giflib=$(best gif2rgb -1 -o /dev/null "$tmp/page.gif")
-magick=$(best convert "$tmp/page.gif" null:)
-printf 'decode: numerak %.3fs  giflib %.3fs  ImageMagick %.3fs  ratio giflib/numerak %.2f  ImageMagick/numerak %.2f\n' \
-  "$ours" "$giflib" "$magick" "$(echo "$giflib / $ours" | bc -l)" "$(echo "$magick / $ours" | bc -l)"
+for _ in $(seq "$rounds"); do
+  measure numerak "$convert_bin" --info "$tmp/page.gif"
+  measure giflib gif2rgb -1 -o /dev/null "$tmp/page.gif"
+  measure magick convert "$tmp/page.gif" null:
+done
+for kind in wall cpu; do
+  declare -n t=$kind
+  printf '%-4s numerak %.2fs  giflib %.2fs  ImageMagick %.2fs  ratio giflib/numerak %.2f  ImageMagick/numerak %.2f\n' \
+    "$kind" "${t[numerak]}" "${t[giflib]}" "${t[magick]}" \
+    "$(echo "${t[giflib]} / ${t[numerak]}" | bc -l)" "$(echo "${t[magick]} / ${t[numerak]}" | bc -l)"
+done
 
 "$convert_bin" "$tmp/page.ppm" "$tmp/ours.gif"
 ppmtogif "$tmp/page.ppm" > "$tmp/lzw.gif" 2>/dev/null
