@@ -2,6 +2,22 @@
 
 #include <cstring>
 
+namespace {
+
+// Short runs, the common case in noisy images, take two overlapping fixed-size stores
+// instead of a call.
+inline void FillRun(uint8_t* to, uint8_t value, int n) {
+    const uint64_t bytes = 0x0101010101010101ull * value;
+    const auto store = [&](auto word, int at) { std::memcpy(to + at, &word, sizeof word); };
+    if (n > 16) std::memset(to, value, size_t(n));
+    else if (n >= 8) store(bytes, 0), store(bytes, n - 8);
+    else if (n >= 4) store(uint32_t(bytes), 0), store(uint32_t(bytes), n - 4);
+    else if (n >= 2) store(uint16_t(bytes), 0), store(uint16_t(bytes), n - 2);
+    else if (n == 1) *to = value;
+}
+
+}  // namespace
+
 void TPcxLineDecoder::DecodePcxLine(uint8_t* line, int n) {
     if (!FRunLength) {
         const size_t count = FSize - FAt < size_t(n) ? FSize - FAt : size_t(n);
@@ -24,7 +40,7 @@ void TPcxLineDecoder::DecodePcxLine(uint8_t* line, int n) {
         }
         // A run never writes past the line; what is left goes to the next line.
         const int part = FPending < n - out ? FPending : n - out;
-        std::memset(line + out, FPendingValue, size_t(part));
+        FillRun(line + out, FPendingValue, part);
         out += part;
         FPending -= part;
     }

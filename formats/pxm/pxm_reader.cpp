@@ -4,6 +4,7 @@
 #include "formats/pxm/pxm.h"
 #include "formats/pxm/pxm_token.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -112,13 +113,13 @@ private:
         const int bytes = (FHeader.width + 7) / 8;
         int count = 0;
         for (int y = 0; y < FHeader.height; ++y) {
-            FStream.Read(FBitmap.ScanLine(y), bytes);
-            RowDone(count);
-        }
-        // The file's 1 is black, the bitmap's 1 is white.
-        for (int y = 0; y < FHeader.height; ++y) {
             uint8_t* row = FBitmap.ScanLine(y);
+            const int64_t got = std::max<int64_t>(FStream.Read(row, bytes), 0);
+            // The file's 1 is black, the bitmap's 1 is white; bytes not in the file are white.
+            std::memset(row + got, 0, size_t(bytes - got));
             for (int i = 0; i < bytes; ++i) row[i] = uint8_t(~row[i]);
+            ClearPadding(row, bytes);
+            RowDone(count);
         }
     }
 
@@ -132,25 +133,39 @@ private:
         uint8_t lookup[256];
         for (int v = 0; v < 256; ++v) lookup[v] = maxValue == 255 ? uint8_t(v) : Scale(v, maxValue);
         int count = 0;
-        for (int y = 0; y < FHeader.height; ++y) {
+        int y = 0;
+        for (; y < FHeader.height; ++y) {
             const int64_t got = FStream.Read(line.data(), int64_t(rowBytes));
             if (got < int64_t(rowBytes)) std::memset(line.data() + (got > 0 ? got : 0), 0, rowBytes - size_t(got > 0 ? got : 0));
             uint8_t* row = FBitmap.ScanLine(y);
-            for (int x = 0; x < w; ++x) {
-                uint8_t rgb[3];
-                for (int s = 0; s < samples; ++s) {
-                    const size_t at = (size_t(x) * samples + s) * sampleBytes;
-                    rgb[s] = sampleBytes == 2 ? Scale(line[at] << 8 | line[at + 1], maxValue) : lookup[line[at]];
+            const uint8_t* in = line.data();
+            if (sampleBytes == 1 && samples == 3) {
+                for (int x = 0; x < w; ++x, in += 3, row += 3) {
+                    row[0] = lookup[in[2]];
+                    row[1] = lookup[in[1]];
+                    row[2] = lookup[in[0]];
                 }
-                if (samples == 1) rgb[1] = rgb[2] = rgb[0];
-                row[3 * x] = rgb[2];
-                row[3 * x + 1] = rgb[1];
-                row[3 * x + 2] = rgb[0];
+            } else if (sampleBytes == 1) {
+                for (int x = 0; x < w; ++x, row += 3) row[0] = row[1] = row[2] = lookup[in[x]];
+            } else {
+                for (int x = 0; x < w; ++x, row += 3) {
+                    uint8_t rgb[3];
+                    for (int s = 0; s < samples; ++s, in += 2) rgb[s] = Scale(in[0] << 8 | in[1], maxValue);
+                    if (samples == 1) rgb[1] = rgb[2] = rgb[0];
+                    row[0] = rgb[2];
+                    row[1] = rgb[1];
+                    row[2] = rgb[0];
+                }
             }
+            ClearPadding(FBitmap.ScanLine(y), 3 * w);
             RowDone(count);
             if (got < int64_t(rowBytes)) break;
         }
+        // Rows past the end of the file are black.
+        for (++y; y < FHeader.height; ++y) std::memset(FBitmap.ScanLine(y), 0, size_t(FBitmap.RowLen()));
     }
+
+    void ClearPadding(uint8_t* row, int used) { std::memset(row + used, 0, size_t(FBitmap.RowLen() - used)); }
 
     TStream& FStream;
     TPxmByteSource& FSource;
@@ -194,6 +209,7 @@ void ReadPxm(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool par
         return;
     }
     bitmap.Allocate(header.width, header.height, format);
-    bitmap.Fill(bits ? (m[1] == '4' ? 0x00 : 0xFF) : 0x00);  // unread pixels: white bitmaps, black others
+    // Unread pixels: white bitmaps, black others. The raw readers write every row themselves.
+    if (!raw) bitmap.Fill(bits ? 0xFF : 0x00);
     TPxmRasterReader(stream, source, bitmap, header, progress).Run();
 }

@@ -128,6 +128,14 @@ TEST_F(TPxmFixture, BadHeadersAbortAndKeepTheBitmap) {
     // A short raster is not an error: the rest is black.
     ASSERT_TRUE(Read("P6 2 2 255\n\xFF\xFF\xFF\xFF"));
     EXPECT_EQ(ToRgb(bitmap).rgb, (std::vector<uint8_t>{255, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_TRUE(Read(std::string("P5 3 2 255\n\x10", 12)));
+    EXPECT_EQ(ToRgb(bitmap).rgb, (std::vector<uint8_t>{16, 16, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    // A short bitmap raster: the rest is white; the first row here is all black.
+    ASSERT_TRUE(Read(std::string("P4 10 3\n\xFF\xC0\xFF", 11)));
+    const std::vector<uint8_t> rgb = ToRgb(bitmap).rgb;
+    EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 30), std::vector<uint8_t>(30, 0));
+    EXPECT_EQ(std::vector<uint8_t>(rgb.begin() + 30, rgb.begin() + 33), std::vector<uint8_t>(3, 0));  // eight bits read
+    EXPECT_EQ(std::vector<uint8_t>(rgb.begin() + 54, rgb.end()), std::vector<uint8_t>(36, 255));
 }
 
 TEST(PxmDetect, IsPxmKeepsThePosition) {
