@@ -25,5 +25,6 @@ int64_t FindJpegStart(TStream& stream);
 // After a JPEG load: IptcInfo from the APP13 marker and the EXIF block from the APP1 "Exif"
 // marker of Params.JpegMarkers (EXIF through the TIFF reader in EXIF mode).
 void DecodeJpegMetadata(TIOParamsVals& params);
-// Before a JPEG save: when IptcChanged, IptcInfo replaces the APP13 marker of JpegMarkers.
+// Before a JPEG save: when IptcChanged, IptcInfo replaces the IPTC resource of the APP13 marker
+// (the other Photoshop resources stay) or makes a new APP13 marker.
 void FoldIptcIntoMarkers(TIOParamsVals& params);

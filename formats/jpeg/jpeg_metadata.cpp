@@ -83,10 +83,9 @@ void FoldIptcIntoMarkers(TIOParamsVals& params)
     if (!params.IptcChanged)
         return;
     auto& markers = params.JpegMarkers;
-    TJpegMarker block{IEApp13, IptcMakeApp13(params.IptcInfo)};
     auto app13 = std::find_if(markers.begin(), markers.end(), [](const TJpegMarker& m) { return m.Marker == IEApp13; });
     if (app13 != markers.end())
-        *app13 = std::move(block);
+        app13->Data = IptcReplaceInApp13(app13->Data, params.IptcInfo);
     else
-        markers.push_back(std::move(block));
+        markers.push_back(TJpegMarker{IEApp13, IptcMakeApp13(params.IptcInfo)});
 }
