@@ -1,13 +1,13 @@
 // GIF reader, writer and coding routines, cross-checked with netpbm, ImageMagick and giflib.
 
 #include "formats/gif/gif.h"
-#include "tests/formats/codec_peer.h"
+#include "tests/formats/peer_tools/peer_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-using namespace codec_peer;
+using namespace peer_tools;
 
 namespace {
 
@@ -26,7 +26,7 @@ struct TGifFixture : ::testing::Test {
         ReadGif(stream, bitmap, imageCount, /*noMask=*/false, mask, paramsOnly, progress, params);
         return !aborting;
     }
-    bool ReadFile(const std::string& path) { return Read(codec_peer::ReadFile(path)); }
+    bool ReadFile(const std::string& path) { return Read(peer_tools::ReadFile(path)); }
     std::vector<uint8_t> Write(TIEBitmap& source) {
         TMemoryStream out;
         aborting = false;
@@ -411,11 +411,11 @@ TEST_F(TGifFixture, PeersReadOurFiles) {
         params.BitsPerSample = 8;
         WriteFile(dir / "ours.gif", Write(colour));
         ASSERT_TRUE(RunTool("giftopnm " + dir / "ours.gif" + " > " + dir / "ours.ppm"));
-        EXPECT_EQ(ParsePpm(codec_peer::ReadFile(dir / "ours.ppm")), pattern);  // 120 colours fit exactly
+        EXPECT_EQ(ParsePpm(peer_tools::ReadFile(dir / "ours.ppm")), pattern);  // 120 colours fit exactly
         EXPECT_EQ(PeerDecode(dir, dir / "ours.gif"), pattern);
         if (HaveTool("gif2rgb")) {  // giflib
             ASSERT_TRUE(RunTool("gif2rgb -1 -o " + dir / "ours.rgb" + " " + dir / "ours.gif"));
-            EXPECT_EQ(codec_peer::ReadFile(dir / "ours.rgb"), pattern.rgb);
+            EXPECT_EQ(peer_tools::ReadFile(dir / "ours.rgb"), pattern.rgb);
         }
     }
     TIEBitmap mono;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace peer_tools;
+
 namespace {
 
 std::vector<uint8_t> Write(TIEBitmap& bitmap, TIOParamsVals& params)
@@ -112,6 +114,58 @@ TEST(Iptc, UnchangedItemsLeaveTheMarkerAlone)
     EXPECT_EQ(params.JpegMarkers[0].Data, (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
+// A Photoshop resource: "8BIM", id, Pascal name padded to even, size, data padded to even.
+std::vector<uint8_t> Resource(uint16_t id, const std::string& name, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> r = {'8', 'B', 'I', 'M', uint8_t(id >> 8), uint8_t(id), uint8_t(name.size())};
+    for (char c : name) r.push_back(uint8_t(c));
+    if (r.size() % 2) r.push_back(0);
+    const uint32_t n = uint32_t(data.size());
+    r.insert(r.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+    r.insert(r.end(), data.begin(), data.end());
+    if (r.size() % 2) r.push_back(0);
+    return r;
+}
+
+TEST(Iptc, ChangedItemsKeepTheOtherPhotoshopResources)
+{
+    const std::vector<uint8_t> signature = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0};
+    const std::vector<uint8_t> resolution = Resource(0x03ED, "", std::vector<uint8_t>(16, 0x1C));
+    const std::vector<uint8_t> caption = Resource(0x040C, "ab", {1, 2, 3});
+    const std::vector<uint8_t> oldIptc = Resource(0x0404, "", {0x1C, 2, 120, 0, 3, 'o', 'l', 'd'});
+    auto concat = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const std::vector<TIptcItem> items = {{2, 120, "new caption"}};
+    const std::vector<uint8_t> fresh = IptcMakeApp13(items);
+    const std::vector<uint8_t> freshResource(fresh.begin() + 14, fresh.end());
+    struct TCase {
+        const char* name;
+        std::vector<uint8_t> before, after;
+    } cases[] = {
+        {"replaced in place", concat({signature, resolution, oldIptc, caption}),
+         concat({signature, resolution, freshResource, caption})},
+        {"added after the others", concat({signature, resolution, caption}),
+         concat({signature, resolution, caption, freshResource})},
+        {"damaged tail kept", concat({signature, oldIptc, {'8', 'B', 'I', 'M', 4}}),
+         concat({signature, freshResource, {'8', 'B', 'I', 'M', 4}})},
+        {"not Photoshop", {'o', 'l', 'd'}, fresh},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIOParamsVals params;
+        params.IptcInfo = items;
+        params.IptcChanged = true;
+        params.JpegMarkers = {{0xFE, {'c'}}, {0xED, c.before}};
+        FoldIptcIntoMarkers(params);
+        ASSERT_EQ(params.JpegMarkers.size(), 2u);
+        EXPECT_EQ(params.JpegMarkers[1].Data, c.after);
+        EXPECT_EQ(IptcParseApp13(params.JpegMarkers[1].Data).back(), items[0]);
+    }
+}
+
 TEST(Iptc, ParsingStopsAtDamage)
 {
     const std::vector<uint8_t> bare = {0, 0, 0x1C, 2, 120, 0, 2, 'h', 'i', 0x1C, 2, 25, 0, 9, 'x'};
@@ -124,7 +178,7 @@ TEST(Iptc, ParsingStopsAtDamage)
 
 TEST(Iptc, ImageMagickReadsOurBlock)
 {
-    if (!HaveTools({"identify"}))
+    if (!HaveTool("identify"))
         GTEST_SKIP() << "ImageMagick is needed";
     TIEBitmap picture;
     MakeTestPicture(picture, 16, 16);
@@ -132,8 +186,8 @@ TEST(Iptc, ImageMagickReadsOurBlock)
     params.IptcInfo = {{2, 120, "Caption here"}};
     params.IptcChanged = true;
     TTempDir dir;
-    WriteFileBytes(dir.Path("iptc.jpg"), Write(picture, params));
-    EXPECT_EQ(RunOutput("identify -format '%[IPTC:2:120]' " + dir.Path("iptc.jpg")), "Caption here");
+    WriteFile(dir / "iptc.jpg", Write(picture, params));
+    EXPECT_EQ(RunOutput("identify -format '%[IPTC:2:120]' " + dir / "iptc.jpg"), "Caption here");
 }
 
 TEST(Exif, ResolutionFallsBackOnTheExifBlock)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <jerror.h>
 
+using namespace peer_tools;
+
 namespace {
 
 bool ReadFile(const std::string& path, TIEBitmap& bitmap, TIOParamsVals& params, bool paramsOnly = false)
@@ -28,12 +30,12 @@ class JpegPeerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveTools({"cjpeg", "djpeg", "convert"}))
+        if (!(HaveTool("cjpeg") && HaveTool("djpeg") && HaveTool("convert")))
             GTEST_SKIP() << "cjpeg, djpeg and ImageMagick are needed (tools/setup installs them)";
         TIEBitmap picture;
         MakeTestPicture(picture, 157, 93);
-        Source = Dir.Path("source.ppm");
-        WritePpm(Source, picture);
+        Source = Dir / "source.ppm";
+        WritePpm(Source, ToRgb(picture));
     }
     TTempDir Dir;
     std::string Source;
@@ -72,10 +74,10 @@ TEST_F(JpegPeerTest, DecodesLikeDjpeg)
 {
     for (const TPeerCase& c : IEPeerCases) {
         SCOPED_TRACE(c.Name);
-        const std::string jpeg = Dir.Path(std::string(c.Name) + ".jpg");
-        const std::string reference = Dir.Path(std::string(c.Name) + ".pnm");
-        ASSERT_TRUE(RunCommand(Expand(c.Command, Source, jpeg)));
-        ASSERT_TRUE(RunCommand("djpeg -pnm " + jpeg + " > " + reference));
+        const std::string jpeg = Dir / (c.Name + std::string(".jpg"));
+        const std::string reference = Dir / (c.Name + std::string(".pnm"));
+        ASSERT_TRUE(RunTool(Expand(c.Command, Source, jpeg)));
+        ASSERT_TRUE(RunTool("djpeg -pnm " + jpeg + " > " + reference));
         TIEBitmap bitmap;
         TIOParamsVals params;
         ASSERT_TRUE(ReadFile(jpeg, bitmap, params));
@@ -86,16 +88,16 @@ TEST_F(JpegPeerTest, DecodesLikeDjpeg)
         EXPECT_EQ(params.JpegWarningCount, 0);
         EXPECT_EQ(params.Width, 157);
         EXPECT_EQ(params.Height, 93);
-        EXPECT_LE(MaxDifference(bitmap, ReadPnm(reference)), c.Tolerance);
-        EXPECT_GE(MaxDifference(bitmap, ReadPnm(reference)), 0);
+        EXPECT_LE(MaxDifference(ToRgb(bitmap), ParsePpm(ReadFile(reference))), c.Tolerance);
+        EXPECT_GE(MaxDifference(ToRgb(bitmap), ParsePpm(ReadFile(reference))), 0);
     }
 }
 
 TEST_F(JpegPeerTest, FindsTheStartWithinOneHundredBytes)
 {
-    const std::string jpeg = Dir.Path("plain.jpg");
-    ASSERT_TRUE(RunCommand("cjpeg " + Source + " > " + jpeg));
-    const std::vector<uint8_t> file = ReadFileBytes(jpeg);
+    const std::string jpeg = Dir / "plain.jpg";
+    ASSERT_TRUE(RunTool("cjpeg " + Source + " > " + jpeg));
+    const std::vector<uint8_t> file = ReadFile(jpeg);
     for (int junk : {0, 50, 99, 100}) {
         SCOPED_TRACE(junk);
         std::vector<uint8_t> bytes(size_t(junk), 0xFF);  // FF bytes but never FF D8 FF
@@ -117,8 +119,8 @@ TEST_F(JpegPeerTest, DensityBecomesResolution)
     } cases[] = {{"-units PixelsPerInch -density 300", 300}, {"-units PixelsPerCentimeter -density 40", 101}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Options);
-        const std::string jpeg = Dir.Path("density.jpg");
-        ASSERT_TRUE(RunCommand("convert " + Source + " " + c.Options + " " + jpeg));
+        const std::string jpeg = Dir / "density.jpg";
+        ASSERT_TRUE(RunTool("convert " + Source + " " + c.Options + " " + jpeg));
         TIEBitmap bitmap;
         TIOParamsVals params;
         ASSERT_TRUE(ReadFile(jpeg, bitmap, params, /*paramsOnly=*/true));
@@ -144,8 +146,8 @@ TEST_F(JpegPeerTest, AutomaticScaleCoversTheAskedSize)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.FileWidth << "x" << c.FileHeight << " scale " << int(c.Scale));
-        const std::string jpeg = Dir.Path("large.jpg");
-        ASSERT_TRUE(RunCommand("convert -size " + std::to_string(c.FileWidth) + "x" + std::to_string(c.FileHeight) +
+        const std::string jpeg = Dir / "large.jpg";
+        ASSERT_TRUE(RunTool("convert -size " + std::to_string(c.FileWidth) + "x" + std::to_string(c.FileHeight) +
                         " gradient:red-blue " + jpeg));
         TIEBitmap bitmap;
         TIOParamsVals params;
@@ -165,9 +167,9 @@ TEST_F(JpegPeerTest, AutomaticScaleCoversTheAskedSize)
 
 TEST_F(JpegPeerTest, DamagedFiles)
 {
-    const std::string jpeg = Dir.Path("plain.jpg");
-    ASSERT_TRUE(RunCommand("cjpeg " + Source + " > " + jpeg));
-    const std::vector<uint8_t> file = ReadFileBytes(jpeg);
+    const std::string jpeg = Dir / "plain.jpg";
+    ASSERT_TRUE(RunTool("cjpeg " + Source + " > " + jpeg));
+    const std::vector<uint8_t> file = ReadFile(jpeg);
     TIEBitmap bitmap;
     TIOParamsVals params;
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace peer_tools;
+
 namespace {
 
 std::vector<uint8_t> Write(TIEBitmap& bitmap, TIOParamsVals& params)
@@ -50,7 +52,7 @@ void Fill(TIEBitmap& bitmap, int width, int height, TRGB colour)
 
 TEST(JpegWrite, OptionsReachTheFileAndDjpegDecodesIt)
 {
-    if (!HaveTools({"djpeg"}))
+    if (!HaveTool("djpeg"))
         GTEST_SKIP() << "djpeg is needed (tools/setup installs it)";
     struct TCase {
         const char* Name;
@@ -85,9 +87,9 @@ TEST(JpegWrite, OptionsReachTheFileAndDjpegDecodesIt)
         params.DpiX = 300;
         params.DpiY = 150;
         const std::vector<uint8_t> bytes = Write(picture, params);
-        const std::string path = dir.Path("ours.jpg");
-        WriteFileBytes(path, bytes);
-        ASSERT_TRUE(RunCommand("djpeg -pnm -outfile " + dir.Path("ours.pnm") + " " + path));
+        const std::string path = dir / "ours.jpg";
+        WriteFile(path, bytes);
+        ASSERT_TRUE(RunTool("djpeg -pnm -outfile " + dir / "ours.pnm" + " " + path));
 
         TIEBitmap back;
         TIOParamsVals readParams;
@@ -99,7 +101,7 @@ TEST(JpegWrite, OptionsReachTheFileAndDjpegDecodesIt)
             EXPECT_EQ(readParams.DpiX, 300);
             EXPECT_EQ(readParams.DpiY, 150);
         }
-        const int djpegDifference = MaxDifference(back, ReadPnm(dir.Path("ours.pnm")));
+        const int djpegDifference = MaxDifference(ToRgb(back), ParsePpm(ReadFile(dir / "ours.pnm")));
         EXPECT_GE(djpegDifference, 0);
         EXPECT_LE(djpegDifference, c.Samples == 4 ? 1 : 0);
         EXPECT_LT(MeanDifference(back, picture), c.MaxMean);
@@ -202,10 +204,10 @@ TEST(JpegWrite, MarkersAreWrittenBackExceptAdobe)
     ASSERT_TRUE(Read(Write(back, readParams), back, again));
     EXPECT_EQ(again.JpegMarkers, expected);
 
-    if (HaveTools({"rdjpgcom"})) {
+    if (HaveTool("rdjpgcom")) {
         TTempDir dir;
-        WriteFileBytes(dir.Path("m.jpg"), bytes);
-        EXPECT_EQ(RunOutput("rdjpgcom " + dir.Path("m.jpg")), "hello\n");
+        WriteFile(dir / "m.jpg", bytes);
+        EXPECT_EQ(RunOutput("rdjpgcom " + dir / "m.jpg"), "hello\n");
     }
 }
 

@@ -1,11 +1,11 @@
 // PCX reader, writer and line coding, cross-checked with netpbm and ImageMagick.
 
 #include "formats/pcx/pcx.h"
-#include "tests/formats/codec_peer.h"
+#include "tests/formats/peer_tools/peer_tools.h"
 
 #include <gtest/gtest.h>
 
-using namespace codec_peer;
+using namespace peer_tools;
 
 namespace {
 
@@ -107,29 +107,29 @@ TEST_F(TPcxFixture, PeerFilesDecodeLikeThePeer) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(RunTool("cd " + dir / "" + " && " + c.command));
-        ASSERT_TRUE(Read(codec_peer::ReadFile(dir / c.name)));
+        ASSERT_TRUE(Read(peer_tools::ReadFile(dir / c.name)));
         EXPECT_EQ(params.BitsPerSample, c.bits);
         EXPECT_EQ(params.SamplesPerPixel, c.samples);
         ASSERT_TRUE(RunTool("pcxtoppm " + dir / c.name + " > " + dir / "peer.ppm"));
-        EXPECT_EQ(ToRgb(bitmap), ParsePpm(codec_peer::ReadFile(dir / "peer.ppm")));
+        EXPECT_EQ(ToRgb(bitmap), ParsePpm(peer_tools::ReadFile(dir / "peer.ppm")));
     }
 }
 
 TEST_F(TPcxFixture, PillowImages) {
     const std::string folder = PeerSuite("pillow-images/pcx");
     if (!std::filesystem::exists(folder)) GTEST_SKIP() << "peer suite absent: " << folder;
-    ASSERT_TRUE(Read(codec_peer::ReadFile(folder + "/pil184.pcx")));
+    ASSERT_TRUE(Read(peer_tools::ReadFile(folder + "/pil184.pcx")));
     EXPECT_EQ(bitmap.Width(), 447);
     EXPECT_EQ(bitmap.Height(), 144);
-    ASSERT_TRUE(Read(codec_peer::ReadFile(folder + "/odd_stride.pcx")));
+    ASSERT_TRUE(Read(peer_tools::ReadFile(folder + "/odd_stride.pcx")));
     EXPECT_EQ(bitmap.Width(), 371);
     EXPECT_EQ(bitmap.Height(), 150);
-    ASSERT_TRUE(Read(codec_peer::ReadFile(folder + "/p_4_planes.pcx")));
+    ASSERT_TRUE(Read(peer_tools::ReadFile(folder + "/p_4_planes.pcx")));
     const uint8_t* p = bitmap.ScanLine(0);
     EXPECT_EQ(CreateRGB(p[2], p[1], p[0]), params.ColorMap[3]);
     // Damaged files end without reading out of bounds.
-    Read(codec_peer::ReadFile(folder + "/01r_00.pcx"));
-    Read(codec_peer::ReadFile(folder + "/ossfuzz-4836216264589312.pcx"));
+    Read(peer_tools::ReadFile(folder + "/01r_00.pcx"));
+    Read(peer_tools::ReadFile(folder + "/ossfuzz-4836216264589312.pcx"));
 }
 
 TEST_F(TPcxFixture, HeaderValuesAndBadHeaders) {
@@ -208,10 +208,10 @@ TEST_F(TPcxFixture, PeersReadOurFiles) {
         ASSERT_FALSE(aborting);
         if (c.compression) {  // netpbm reads run-length files only
             ASSERT_TRUE(RunTool("pcxtoppm " + dir / "ours.pcx" + " > " + dir / "ours.ppm"));
-            EXPECT_EQ(ParsePpm(codec_peer::ReadFile(dir / "ours.ppm")), ToRgb(*c.bitmap));
+            EXPECT_EQ(ParsePpm(peer_tools::ReadFile(dir / "ours.ppm")), ToRgb(*c.bitmap));
         }
         EXPECT_EQ(PeerDecode(dir, dir / "ours.pcx"), ToRgb(*c.bitmap));
-        ASSERT_TRUE(Read(codec_peer::ReadFile(dir / "ours.pcx")));
+        ASSERT_TRUE(Read(peer_tools::ReadFile(dir / "ours.pcx")));
         EXPECT_EQ(ToRgb(bitmap), ToRgb(*c.bitmap));
     }
     // A two-colour image at 1 bit keeps its colours in the header map.
@@ -221,5 +221,5 @@ TEST_F(TPcxFixture, PeersReadOurFiles) {
     params.PcxCompression = 1;
     WriteFile(dir / "two.pcx", Write(two));
     ASSERT_TRUE(RunTool("pcxtoppm " + dir / "two.pcx" + " > " + dir / "two.ppm"));
-    EXPECT_EQ(ParsePpm(codec_peer::ReadFile(dir / "two.ppm")), ToRgb(two));
+    EXPECT_EQ(ParsePpm(peer_tools::ReadFile(dir / "two.ppm")), ToRgb(two));
 }

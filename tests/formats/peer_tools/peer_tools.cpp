@@ -1,16 +1,17 @@
 #include "tests/formats/peer_tools/peer_tools.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
-#include <sstream>
-#include <unistd.h>
+#include <stdexcept>
+
+namespace peer_tools {
 
 TTempDir::TTempDir()
 {
@@ -26,20 +27,13 @@ TTempDir::~TTempDir()
     std::filesystem::remove_all(FPath, ignored);
 }
 
-bool HaveTools(std::initializer_list<const char*> tools)
-{
-    for (const char* tool : tools) {
-        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
-            return false;
-    }
-    return true;
-}
+bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
 
-bool RunCommand(const std::string& command)
+bool RunTool(const std::string& command)
 {
-    const int status = std::system(command.c_str());
+    const int status = std::system((command + " 2>/dev/null").c_str());
     if (status != 0)
-        ADD_FAILURE() << "command failed (" << status << "): " << command;
+        std::fprintf(stderr, "command failed (%d): %s\n", status, command.c_str());
     return status == 0;
 }
 
@@ -56,107 +50,134 @@ std::string RunOutput(const std::string& command)
     return out;
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path)
+std::vector<uint8_t> ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TRgbImage ToRgb(const TIEBitmap& bitmap)
+{
+    TRgbImage image{bitmap.Width(), bitmap.Height(), {}};
+    image.rgb.reserve(size_t(image.width) * image.height * 3);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            if (bitmap.PixelFormat() == ipf1Bit) {
+                const uint8_t v = (row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
+                image.rgb.insert(image.rgb.end(), {v, v, v});
+            } else {
+                image.rgb.insert(image.rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+            }
+        }
+    }
+    return image;
 }
 
 namespace {
 
-// Next header number of a netpbm file, skipping white space and comments.
-int PnmNumber(std::istream& in)
+// Next header number of a netpbm file, skipping white space and comments; -1 when none.
+int PnmNumber(const std::vector<uint8_t>& bytes, size_t& pos)
 {
-    int c;
-    while ((c = in.peek()) != EOF && (std::isspace(c) || c == '#')) {
-        if (c == '#')
-            in.ignore(1 << 20, '\n');
+    while (pos < bytes.size() && (std::isspace(bytes[pos]) || bytes[pos] == '#')) {
+        if (bytes[pos] == '#')
+            while (pos < bytes.size() && bytes[pos] != '\n') ++pos;
         else
-            in.get();
+            ++pos;
     }
-    int value = -1;
-    in >> value;
+    if (pos >= bytes.size() || !std::isdigit(bytes[pos]))
+        return -1;
+    int value = 0;
+    while (pos < bytes.size() && std::isdigit(bytes[pos]) && value < (1 << 20))
+        value = value * 10 + (bytes[pos++] - '0');
     return value;
 }
 
 }  // namespace
 
-TPnm ReadPnm(const std::string& path)
+TRgbImage ParsePpm(const std::vector<uint8_t>& bytes)
 {
-    TPnm pnm;
-    std::ifstream in(path, std::ios::binary);
-    char p = 0, kind = 0;
-    in.get(p).get(kind);
-    if (p != 'P' || (kind != '5' && kind != '6'))
-        return pnm;
-    const int width = PnmNumber(in), height = PnmNumber(in), maxval = PnmNumber(in);
-    in.get();
-    if (width <= 0 || height <= 0 || maxval != 255)
-        return pnm;
-    const int channels = kind == '5' ? 1 : 3;
-    pnm.Samples.resize(size_t(width) * height * channels);
-    in.read(reinterpret_cast<char*>(pnm.Samples.data()), static_cast<std::streamsize>(pnm.Samples.size()));
-    if (!in)
-        return pnm;
-    pnm.Width = width;
-    pnm.Height = height;
-    pnm.Channels = channels;
-    return pnm;
+    if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6'))
+        return {};
+    const size_t channels = bytes[1] == '5' ? 1 : 3;
+    size_t pos = 2;
+    const int width = PnmNumber(bytes, pos), height = PnmNumber(bytes, pos), maxval = PnmNumber(bytes, pos);
+    ++pos;  // the one blank before the samples
+    const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+    if (width <= 0 || height <= 0 || maxval != 255 || bytes.size() < pos + pixels * channels)
+        return {};
+    TRgbImage image{width, height, {}};
+    if (channels == 3) {
+        image.rgb.assign(bytes.begin() + std::ptrdiff_t(pos), bytes.begin() + std::ptrdiff_t(pos + pixels * 3));
+    } else {
+        image.rgb.reserve(pixels * 3);
+        for (size_t i = 0; i < pixels; ++i) image.rgb.insert(image.rgb.end(), 3, bytes[pos + i]);
+    }
+    return image;
 }
 
-void WritePpm(const std::string& path, const TIEBitmap& bitmap)
+void WritePpm(const std::string& path, const TRgbImage& image)
 {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << bitmap.Width() << ' ' << bitmap.Height() << "\n255\n";
-    std::vector<char> row(size_t(bitmap.Width()) * 3);
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const uint8_t* line = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x) {
-            row[3 * x] = static_cast<char>(line[3 * x + 2]);
-            row[3 * x + 1] = static_cast<char>(line[3 * x + 1]);
-            row[3 * x + 2] = static_cast<char>(line[3 * x]);
-        }
-        out.write(row.data(), static_cast<std::streamsize>(row.size()));
-    }
+    const std::string head = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    std::vector<uint8_t> bytes(head.begin(), head.end());
+    bytes.insert(bytes.end(), image.rgb.begin(), image.rgb.end());
+    WriteFile(path, bytes);
+}
+
+TRgbImage PeerDecode(const TTempDir& dir, const std::string& file)
+{
+    const std::string out = dir / "peer-decoded.ppm";
+    if (!RunTool("convert '" + file + "' -strip -depth 8 +repage -alpha off ppm:'" + out + "'")) return {};
+    return ParsePpm(ReadFile(out));
+}
+
+int MaxDifference(const TRgbImage& a, const TRgbImage& b)
+{
+    if (!a.Valid() || a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
+        return -1;
+    int worst = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) worst = std::max(worst, std::abs(a.rgb[i] - b.rgb[i]));
+    return worst;
+}
+
+TRgbImage Pattern(int width, int height)
+{
+    TRgbImage image{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.rgb.insert(image.rgb.end(), {uint8_t(x * 9), uint8_t(y * 17 + x), uint8_t(x * y)});
+    return image;
 }
 
 void MakeTestPicture(TIEBitmap& bitmap, int width, int height, int seed)
 {
-    bitmap.Allocate(width, height, ipf24RGB);
     std::mt19937 noise(static_cast<unsigned>(seed));
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const bool box = (x / 16 + y / 16) % 3 == 0;
-            row[3 * x] = static_cast<uint8_t>(box ? 40 : x * 255 / std::max(1, width - 1));
-            row[3 * x + 1] = static_cast<uint8_t>(y * 255 / std::max(1, height - 1));
-            row[3 * x + 2] = static_cast<uint8_t>(box ? 220 : (x + y + noise() % 16) & 0xFF);
-        }
-    }
+    Fill24(bitmap, width, height, [&](int x, int y) {
+        const bool box = (x / 16 + y / 16) % 3 == 0;
+        return CreateRGB(static_cast<uint8_t>(box ? 220 : (x + y + noise() % 16) & 0xFF),
+                         static_cast<uint8_t>(y * 255 / std::max(1, height - 1)),
+                         static_cast<uint8_t>(box ? 40 : x * 255 / std::max(1, width - 1)));
+    });
 }
 
-int MaxDifference(const TIEBitmap& bitmap, const TPnm& pnm)
+std::string PeerSuite(const std::string& relative) { return std::string(NUMERAK_PEER_SUITES) + "/" + relative; }
+
+bool RunConvert(const std::string& arguments)
 {
-    if (bitmap.PixelFormat() != ipf24RGB || bitmap.Width() != pnm.Width || bitmap.Height() != pnm.Height)
-        return -1;
-    int worst = 0;
-    for (int y = 0; y < pnm.Height; ++y) {
-        const uint8_t* row = bitmap.ScanLine(y);
-        const uint8_t* ref = pnm.Samples.data() + size_t(y) * pnm.Width * pnm.Channels;
-        for (int x = 0; x < pnm.Width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                const int expected = pnm.Channels == 1 ? ref[x] : ref[3 * x + c];
-                worst = std::max(worst, std::abs(row[3 * x + 2 - c] - expected));
-            }
-        }
-    }
-    return worst;
+    return RunTool("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' " + arguments);
+}
+
+std::string InfoField(const std::string& file, const std::string& field)
+{
+    const std::string out = RunOutput("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' --info '" + file +
+                                      "' 2>/dev/null | grep '^" + field + "='");
+    return out.empty() ? out : out.substr(0, out.size() - 1);
 }
 
 int64_t TLimitedStream::Write(const void* buffer, int64_t count)
@@ -164,3 +185,5 @@ int64_t TLimitedStream::Write(const void* buffer, int64_t count)
     const int64_t room = std::max<int64_t>(0, FLimit - Size());
     return TMemoryStream::Write(buffer, std::min(count, room));
 }
+
+}  // namespace peer_tools

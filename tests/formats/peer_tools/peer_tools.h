@@ -1,6 +1,8 @@
 #pragma once
-// Test helpers around the peer tools: a temporary folder per test, running a command, reading
-// and writing netpbm files, and codec calls with their own Aborting flag.
+// Helpers for codec tests that cross-check files with the peer tools (netpbm, ImageMagick,
+// libjpeg's tools, giflib, pngcheck): a temporary folder, running a tool, netpbm files, pixels
+// as plain RGB to compare, test pictures, and codec calls with their own Aborting flag.
+
 #include "formats/core/ie_bitmap.h"
 #include "formats/core/ie_stream.h"
 #include "formats/core/progress.h"
@@ -10,45 +12,80 @@
 #include <string>
 #include <vector>
 
-// A fresh folder removed at the end of its scope.
+namespace peer_tools {
+
+// A fresh folder removed with its content at the end of its scope.
 class TTempDir {
 public:
     TTempDir();
     ~TTempDir();
     TTempDir(const TTempDir&) = delete;
     TTempDir& operator=(const TTempDir&) = delete;
-    std::string Path(const std::string& name) const { return (FPath / name).string(); }
+    std::string operator/(const std::string& name) const { return (FPath / name).string(); }
 
 private:
     std::filesystem::path FPath;
 };
 
-// True when every tool is on the PATH.
-bool HaveTools(std::initializer_list<const char*> tools);
-// Runs a shell command; true when it exits with 0. Its output goes to the test log.
-bool RunCommand(const std::string& command);
+bool HaveTool(const std::string& name);
+// Runs a shell command, its error output discarded; true when it exited with 0. A failed
+// command is named in the test log.
+bool RunTool(const std::string& command);
 // Runs a shell command and returns what it printed on stdout.
 std::string RunOutput(const std::string& command);
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteFile(const std::string& path, const std::string& text);
 
-// Decoded netpbm image: P5 (grey) or P6 (colour) with maxval 255, samples top row first.
-struct TPnm {
-    int Width = 0;
-    int Height = 0;
-    int Channels = 0;
-    std::vector<uint8_t> Samples;
-    bool Valid() const { return Channels != 0; }
+// Pixels as red, green, blue bytes, rows from the top.
+struct TRgbImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    bool Valid() const { return width > 0 && height > 0; }
+    friend bool operator==(const TRgbImage&, const TRgbImage&) = default;
 };
-TPnm ReadPnm(const std::string& path);
-void WritePpm(const std::string& path, const TIEBitmap& bitmap);
 
-// A width × height ipf24RGB picture with gradients and edges, the same for a given seed.
+// A 1-bit or 24-bit bitmap as RGB (1-bit pixels: 0 black, 1 white).
+TRgbImage ToRgb(const TIEBitmap& bitmap);
+// A binary PPM or PGM with maximum 255, comments allowed; grey becomes RGB. Empty when the
+// bytes are not such a file.
+TRgbImage ParsePpm(const std::vector<uint8_t>& bytes);
+// A raw PPM that the peer tools read.
+void WritePpm(const std::string& path, const TRgbImage& image);
+// Decodes a file with ImageMagick into RGB; empty when the tool failed.
+TRgbImage PeerDecode(const TTempDir& dir, const std::string& file);
+// Largest channel difference between two images, or -1 when their sizes differ.
+int MaxDifference(const TRgbImage& a, const TRgbImage& b);
+
+// A colourful picture whose every pixel differs from its neighbours: for lossless codecs.
+TRgbImage Pattern(int width, int height);
+// A 24-bit bitmap filled by f(x, y) -> TRGB.
+template <typename F>
+void Fill24(TIEBitmap& bitmap, int width, int height, F f)
+{
+    bitmap.Allocate(width, height, ipf24RGB);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const TRGB c = f(x, y);
+            row[3 * x] = c.b;
+            row[3 * x + 1] = c.g;
+            row[3 * x + 2] = c.r;
+        }
+    }
+}
+// A width × height 24-bit picture of gradients, edges and some noise, the same for a given
+// seed: for lossy codecs, whose errors it keeps small.
 void MakeTestPicture(TIEBitmap& bitmap, int width, int height, int seed = 0);
-// Largest difference between a 24-bit bitmap and an RGB or grey netpbm image, or -1 when the
-// sizes differ.
-int MaxDifference(const TIEBitmap& bitmap, const TPnm& pnm);
+
+inline TMemoryStream StreamOf(const std::vector<uint8_t>& bytes) { return TMemoryStream(bytes.data(), bytes.size()); }
+// A file of the peer test suites.
+std::string PeerSuite(const std::string& relative);
+// Runs numerak-convert of this build with the given arguments; true when it exited with 0.
+bool RunConvert(const std::string& arguments);
+// One field of numerak-convert --info for a file, as "Field=Value"; empty when absent.
+std::string InfoField(const std::string& file, const std::string& field);
 
 // A progress record with its own Aborting flag.
 struct TTestProgress {
@@ -66,3 +103,6 @@ public:
 private:
     int64_t FLimit;
 };
+
+}  // namespace peer_tools
+

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+using namespace peer_tools;
+
 namespace {
 
 struct TRead {
@@ -28,14 +30,14 @@ void ReadBytes(const std::vector<uint8_t>& bytes, TRead& r, bool paramsOnly = fa
 // applies the gAMA chunk). 1-bit bitmaps are compared as black and white.
 int CompareWithPeer(TRead& r, const std::string& png, const TTempDir& dir)
 {
-    const std::string reference = dir.Path("reference.pnm");
-    if (!RunCommand("pngtopnm '" + png + "' 2>/dev/null | pamdepth 255 > " + reference))
+    const std::string reference = dir / "reference.pnm";
+    if (!RunTool("pngtopnm '" + png + "' 2>/dev/null | pamdepth 255 > " + reference))
         return -1;
     r.Bitmap.ConvertTo(ipf24RGB);
-    return MaxDifference(r.Bitmap, ReadPnm(reference));
+    return MaxDifference(ToRgb(r.Bitmap), ParsePpm(ReadFile(reference)));
 }
 
-std::string PngSuite() { return std::string(NUMERAK_PEER_SUITES) + "/pngsuite/png"; }
+std::string PngSuite() { return PeerSuite("pngsuite/png"); }
 
 }  // namespace
 
@@ -43,7 +45,7 @@ TEST(PngSuitePeer, DecodesLikeNetpbm)
 {
     if (!std::filesystem::is_directory(PngSuite()))
         GTEST_SKIP() << "PngSuite not found at " << PngSuite();
-    if (!HaveTools({"pngtopnm", "pamdepth"}))
+    if (!(HaveTool("pngtopnm") && HaveTool("pamdepth")))
         GTEST_SKIP() << "netpbm is needed";
     TTempDir dir;
     int checked = 0;
@@ -53,7 +55,7 @@ TEST(PngSuitePeer, DecodesLikeNetpbm)
             continue;
         SCOPED_TRACE(name);
         TRead r;
-        ReadBytes(ReadFileBytes(entry.path().string()), r);
+        ReadBytes(ReadFile(entry.path().string()), r);
         if (name[0] == 'x') {
             EXPECT_FALSE(r.Ok) << "corrupt file accepted";
             continue;
@@ -80,8 +82,8 @@ TEST(PngSuitePeer, InterlacedAlphaKeepsEveryPass)
         GTEST_SKIP() << "PngSuite not found at " << PngSuite();
     // The same RGBA image stored plain and interlaced gives the same pixels and mask.
     TRead plain, interlaced;
-    ReadBytes(ReadFileBytes(PngSuite() + "/basn6a08.png"), plain);
-    ReadBytes(ReadFileBytes(PngSuite() + "/basi6a08.png"), interlaced);
+    ReadBytes(ReadFile(PngSuite() + "/basn6a08.png"), plain);
+    ReadBytes(ReadFile(PngSuite() + "/basi6a08.png"), interlaced);
     ASSERT_TRUE(plain.Ok && interlaced.Ok);
     EXPECT_TRUE(interlaced.Params.PngInterlaced);
     for (int y = 0; y < plain.Bitmap.Height(); ++y) {
@@ -94,7 +96,7 @@ TEST(PngSuitePeer, InterlacedAlphaKeepsEveryPass)
 
 TEST(PngRead, FieldsOfMagickFiles)
 {
-    if (!HaveTools({"convert", "pngtopnm", "pamdepth"}))
+    if (!(HaveTool("convert") && HaveTool("pngtopnm") && HaveTool("pamdepth")))
         GTEST_SKIP() << "ImageMagick and netpbm are needed";
     TTempDir dir;
     struct TCase {
@@ -110,10 +112,10 @@ TEST(PngRead, FieldsOfMagickFiles)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Command);
-        const std::string png = dir.Path("f.png");
-        ASSERT_TRUE(RunCommand(std::string("convert ") + c.Command + " png:" + png));
+        const std::string png = dir / "f.png";
+        ASSERT_TRUE(RunTool(std::string("convert ") + c.Command + " png:" + png));
         TRead r;
-        ReadBytes(ReadFileBytes(png), r);
+        ReadBytes(ReadFile(png), r);
         ASSERT_TRUE(r.Ok);
         EXPECT_EQ(r.Params.BitsPerSample, c.Bits);
         EXPECT_EQ(r.Params.SamplesPerPixel, c.Samples);

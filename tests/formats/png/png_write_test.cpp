@@ -8,6 +8,8 @@
 #include <cstring>
 #include <set>
 
+using namespace peer_tools;
+
 namespace {
 
 std::vector<uint8_t> Write(TIEBitmap& bitmap, TIOParamsVals& params, const TIEBitmap* mask = nullptr)
@@ -52,7 +54,7 @@ void MakeMask(TIEBitmap& mask, int width, int height)
 
 TEST(PngWrite, EveryOutputPassesPeerChecks)
 {
-    if (!HaveTools({"pngcheck", "convert"}))
+    if (!(HaveTool("pngcheck") && HaveTool("convert")))
         GTEST_SKIP() << "pngcheck and ImageMagick are needed (tools/setup installs them)";
     struct TCase {
         const char* Name;
@@ -89,8 +91,8 @@ TEST(PngWrite, EveryOutputPassesPeerChecks)
         params.DpiX = 300;
         params.DpiY = 72;
         const std::vector<uint8_t> bytes = Write(picture, params, c.WithMask ? &mask : nullptr);
-        const std::string path = dir.Path("ours.png");
-        WriteFileBytes(path, bytes);
+        const std::string path = dir / "ours.png";
+        WriteFile(path, bytes);
         const std::string check = RunOutput("pngcheck -v " + path + " 2>&1");
         EXPECT_NE(check.find("No errors detected"), std::string::npos) << check;
         EXPECT_NE(check.find(c.ColourType), std::string::npos) << check;
@@ -104,8 +106,8 @@ TEST(PngWrite, EveryOutputPassesPeerChecks)
         EXPECT_EQ(readParams.DpiX, 300);
         EXPECT_EQ(readParams.DpiY, 72);
         back.ConvertTo(ipf24RGB);
-        ASSERT_TRUE(RunCommand("convert " + path + " -alpha off -depth 8 ppm:" + dir.Path("ours.ppm")));
-        EXPECT_EQ(MaxDifference(back, ReadPnm(dir.Path("ours.ppm"))), 0);
+        ASSERT_TRUE(RunTool("convert " + path + " -alpha off -depth 8 ppm:" + dir / "ours.ppm"));
+        EXPECT_EQ(MaxDifference(ToRgb(back), ParsePpm(ReadFile(dir / "ours.ppm"))), 0);
         if (c.Lossless) {
             for (int y = 0; y < picture.Height(); ++y)
                 ASSERT_EQ(0, std::memcmp(back.ScanLine(y), picture.ScanLine(y), size_t(picture.Width()) * 3));

@@ -2,11 +2,11 @@
 // ImageMagick.
 
 #include "formats/pxm/pxm.h"
-#include "tests/formats/codec_peer.h"
+#include "tests/formats/peer_tools/peer_tools.h"
 
 #include <gtest/gtest.h>
 
-using namespace codec_peer;
+using namespace peer_tools;
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_F(TPxmFixture, EveryKindDecodesLikeThePeer) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(RunTool("cd " + dir / "" + " && " + c.command));
-        ASSERT_TRUE(Read(codec_peer::ReadFile(dir / c.name)));
+        ASSERT_TRUE(Read(peer_tools::ReadFile(dir / c.name)));
         EXPECT_EQ(params.BitsPerSample, c.bits);
         EXPECT_EQ(params.SamplesPerPixel, c.samples);
         EXPECT_EQ(bitmap.PixelFormat(), c.format);
@@ -85,15 +85,15 @@ TEST_F(TPxmFixture, PillowPlainFilesEqualTheirRawTwins) {
                                      {"hopper_8bit_plain.ppm", "hopper_8bit.ppm"},
                                      {"hopper_16bit_plain.pgm", "hopper_16bit.pgm"}}) {
         SCOPED_TRACE(plain);
-        ASSERT_TRUE(Read(codec_peer::ReadFile(folder + "/" + raw)));
+        ASSERT_TRUE(Read(peer_tools::ReadFile(folder + "/" + raw)));
         const TRgbImage expected = ToRgb(bitmap);
-        ASSERT_TRUE(Read(codec_peer::ReadFile(folder + "/" + plain)));
+        ASSERT_TRUE(Read(peer_tools::ReadFile(folder + "/" + plain)));
         EXPECT_EQ(ToRgb(bitmap), expected);
     }
-    ASSERT_TRUE(Read(codec_peer::ReadFile(folder + "/16_bit_binary.pgm")));
+    ASSERT_TRUE(Read(peer_tools::ReadFile(folder + "/16_bit_binary.pgm")));
     EXPECT_EQ(bitmap.Width(), 20);
     EXPECT_EQ(bitmap.Height(), 100);
-    EXPECT_FALSE(Read(codec_peer::ReadFile(folder + "/negative_size.ppm")));
+    EXPECT_FALSE(Read(peer_tools::ReadFile(folder + "/negative_size.ppm")));
 }
 
 TEST_F(TPxmFixture, HeaderCommentsAndSampleScaling) {
