@@ -57,6 +57,9 @@ bool Load(TImageIO& io, const std::string& fileName, std::string& error)
 bool Convert(const TOptions& o, const std::string& input, const std::string& output, std::string& error)
 {
     TImageIO io;
+    // Before the load for the reading options (JpegScale, JpegDctMethod...), after it so that
+    // the writer gets them over what the reader left.
+    for (const auto& [field, value] : o.Sets) field->Set(io.Params, value);
     if (!Load(io, input, error)) return false;
     for (const auto& [field, value] : o.Sets) field->Set(io.Params, value);
     return SaveOutput(io, output, error);

@@ -165,8 +165,9 @@ void MakeRow(const TIEBitmap& working, const TIEBitmap* mask, const TPngPlan& pl
         for (int x = 0; x < width; ++x) {
             const uint8_t level = source[3 * x + 2];  // grey: red, green and blue agree
             if (plan.BitDepth == 16) {
+                // level × 257, so that white stays white at 16 bits, as the background is written
                 row[2 * x] = level;
-                row[2 * x + 1] = 0;
+                row[2 * x + 1] = level;
             } else if (plan.BitDepth == 8) {
                 row[x] = level;
             } else {
