@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# numerak-convert against the peer tools on one 300 dpi A4 colour page (2480 × 3508, a
+# deterministic photo-like picture), same settings on both sides:
+#  - JPEG decoding: page.jpg → PPM, against djpeg (accurate integer DCT);
+#  - JPEG encoding: page.ppm → JPEG quality 80, against cjpeg -quality 80 -dct int;
+#  - PNG writing:   page.ppm → PNG level 5, filter none, against ImageMagick with the same.
+# Runs alternate between ours and the peer (RUNS each, default 7) and the best of each is kept,
+# as wall time and as CPU time (user + system), since the machine is shared. A ratio is
+# ours / peer: below 1 means we are faster.
+#   bench/jpegpng/run.sh [BUILD_DIR]
+set -euo pipefail
+build=${1:-build}
+runs=${RUNS:-7}
+tool=$(realpath "$build/cli/convert/numerak-convert")
+for t in djpeg cjpeg convert; do command -v $t >/dev/null || { echo "$t is needed" >&2; exit 1; }; done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+convert -seed 7 -size 620x877 plasma:fractal -resize 2480x3508\! -attenuate 0.3 +noise Gaussian \
+  -depth 8 -type TrueColor page.ppm
+cjpeg -quality 80 -dct int -outfile page.jpg page.ppm
+
+# Prints "wall cpu" of one run.
+measure() {
+  /usr/bin/time -o time.txt -f "%e %U %S" "$@" >/dev/null 2>&1
+  awk '{printf "%s %s\n", $1, $2 + $3}' time.txt
+}
+compare() {
+  local name=$1 ours=$2 peer=$3 bw_o=1e9 bc_o=1e9 bw_p=1e9 bc_p=1e9 w c
+  for _ in $(seq "$runs"); do
+    read -r w c < <(measure bash -c "$ours")
+    bw_o=$(echo "if ($w < $bw_o) $w else $bw_o" | bc -l); bc_o=$(echo "if ($c < $bc_o) $c else $bc_o" | bc -l)
+    read -r w c < <(measure bash -c "$peer")
+    bw_p=$(echo "if ($w < $bw_p) $w else $bw_p" | bc -l); bc_p=$(echo "if ($c < $bc_p) $c else $bc_p" | bc -l)
+  done
+  printf '%-34s wall ours %.3fs peer %.3fs ratio %.2f | cpu ours %.3fs peer %.3fs ratio %.2f\n' "$name" \
+    "$bw_o" "$bw_p" "$(echo "$bw_o / $bw_p" | bc -l)" "$bc_o" "$bc_p" "$(echo "$bc_o / $bc_p" | bc -l)"
+}
+
+compare "JPEG decode (vs djpeg)" "'$tool' page.jpg ours.ppm" "djpeg -dct int -outfile peer.ppm page.jpg"
+compare "JPEG encode q80 (vs cjpeg)" "'$tool' --set JpegQuality=80 --set JpegDctMethod=0 page.ppm ours.jpg" \
+  "cjpeg -quality 80 -dct int -outfile peer.jpg page.ppm"
+compare "PNG write level 5 (vs ImageMagick)" "'$tool' --set PngCompression=5 --set PngFilter=0 page.ppm ours.png" \
+  "convert page.ppm -define png:compression-level=5 -define png:compression-filter=0 -strip peer.png"
+printf 'sizes: ours.jpg %d, peer.jpg %d, ours.png %d, peer.png %d bytes\n' \
+  "$(stat -c %s ours.jpg)" "$(stat -c %s peer.jpg)" "$(stat -c %s ours.png)" "$(stat -c %s peer.png)"
