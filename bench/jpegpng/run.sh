@@ -6,7 +6,8 @@
 #  - PNG writing:   page.ppm → PNG level 5, filter none, against ImageMagick with the same.
 # Runs alternate between ours and the peer (RUNS each, default 7) and the best of each is kept,
 # as wall time and as CPU time (user + system), since the machine is shared. A ratio is
-# ours / peer: below 1 means we are faster.
+# ours / peer: below 1 means we are faster. With CALLGRIND=1 each pair is also counted in
+# instructions under valgrind (one run each), which the load of the machine does not disturb.
 #   bench/jpegpng/run.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
@@ -26,6 +27,12 @@ measure() {
   /usr/bin/time -o time.txt -f "%e %U %S" "$@" >/dev/null 2>&1
   awk '{printf "%s %s\n", $1, $2 + $3}' time.txt
 }
+# Instructions of one run, child processes included.
+instructions() {
+  rm -f cg.out.*
+  valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=cg.out.%p bash -c "$1" >/dev/null 2>&1
+  cat cg.out.* | awk '/^summary:/ {n += $2} END {print n}'
+}
 compare() {
   local name=$1 ours=$2 peer=$3 bw_o=1e9 bc_o=1e9 bw_p=1e9 bc_p=1e9 w c
   for _ in $(seq "$runs"); do
@@ -34,6 +41,11 @@ compare() {
     read -r w c < <(measure bash -c "$peer")
     bw_p=$(echo "if ($w < $bw_p) $w else $bw_p" | bc -l); bc_p=$(echo "if ($c < $bc_p) $c else $bc_p" | bc -l)
   done
+  if [ "${CALLGRIND:-0}" = 1 ]; then
+    local io ip
+    io=$(instructions "$ours"); ip=$(instructions "$peer")
+    printf '%-34s instructions ours %d peer %d ratio %.3f\n' "$name" "$io" "$ip" "$(echo "$io / $ip" | bc -l)"
+  fi
   printf '%-34s wall ours %.3fs peer %.3fs ratio %.2f | cpu ours %.3fs peer %.3fs ratio %.2f\n' "$name" \
     "$bw_o" "$bw_p" "$(echo "$bw_o / $bw_p" | bc -l)" "$bc_o" "$bc_p" "$(echo "$bc_o / $bc_p" | bc -l)"
 }
