@@ -242,7 +242,7 @@ TEST_F(TGifFixture, CutImageDataKeepsTheDecodedPart) {
     if (!HaveTool("ppmtogif")) GTEST_SKIP() << "netpbm missing";
     WritePpm(dir / "page.ppm", Pattern(700, 400, 150));
     ASSERT_TRUE(RunTool("ppmtogif " + dir / "page.ppm" + " > " + dir / "page.gif"));
-    auto bytes = codec_peer::ReadFile(dir / "page.gif");
+    auto bytes = peer_tools::ReadFile(dir / "page.gif");
     ASSERT_GT(bytes.size(), 40000u);
     ASSERT_TRUE(Read(bytes));
     const TRgbImage whole = ToRgb(bitmap);
