@@ -399,7 +399,11 @@ void TTiffReader::Run(TIEBitmap& bitmap, int& pageCount, bool useStreamPosition,
     if (!ReadTags(dir)) return (void)Fail();
     FillParams(dir);
     if (FExifMode) TiffReadExifBlock(FFile, dir, FParams.Exif);
-    if (FV.Width == 0 || FV.Height == 0) return (void)Fail();
+    // An EXIF directory often describes no image (metadata only), and its thumbnail directory
+    // may name no size: the embedded JPEG stream carries its own.
+    const bool oldJpeg = FV.Compression == 6 && FV.JpegProc < 2;
+    const bool sizeless = FV.Width == 0 || FV.Height == 0;
+    if (sizeless && !(FExifMode && (paramsOnly || oldJpeg))) return (void)Fail();
     if (paramsOnly) return;
 
     if (FV.Compression == 5) {
@@ -407,7 +411,7 @@ void TTiffReader::Run(TIEBitmap& bitmap, int& pageCount, bool useStreamPosition,
         if (!FV.Lzw) return (void)Fail();
     }
     if (FV.Width > 0x7FFFFFF || FV.Height > 0x7FFFFFF) return (void)Fail();
-    if (FV.Compression == 6 && FV.JpegProc < 2) {
+    if (oldJpeg) {
         if (DecodeOldJpeg(bitmap) && FParams.TiffAdjustOrientation) TiffApplyOrientation(bitmap, FV.Orientation);
         return;
     }

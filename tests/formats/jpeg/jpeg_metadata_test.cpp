@@ -1,7 +1,6 @@
 // IPTC in APP13 and EXIF in APP1: read after a load, written back before a save.
 #include "formats/jpeg/iptc.h"
 #include "formats/jpeg/jpeg.h"
-#include "formats/tiff/tiff.h"
 #include "tests/formats/peer_tools/peer_tools.h"
 
 #include <gtest/gtest.h>
@@ -44,20 +43,6 @@ std::vector<uint8_t> ExifBlock(uint32_t xres, uint32_t yres, uint16_t unit)
     u32(xres); u32(1);
     u32(yres); u32(1);
     return b;
-}
-
-// Whether the TIFF reader can parse an EXIF structure yet.
-bool TiffReaderAvailable()
-{
-    const std::vector<uint8_t> block = ExifBlock(72, 72, 2);
-    TMemoryStream stream(block.data() + 6, block.size() - 6);
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    TTestProgress progress;
-    std::unique_ptr<TIEBitmap> mask;
-    int pages = 0;
-    ReadTiff(bitmap, stream, pages, true, true, true, mask, progress.Rec, params);
-    return !progress.Aborting;
 }
 
 // Replaces the unit and densities of the JFIF header that the library wrote.
@@ -192,8 +177,6 @@ TEST(Iptc, ImageMagickReadsOurBlock)
 
 TEST(Exif, ResolutionFallsBackOnTheExifBlock)
 {
-    if (!TiffReaderAvailable())
-        GTEST_SKIP() << "the TIFF reader cannot parse EXIF structures in this build";
     struct TCase {
         uint8_t JfifUnit;
         uint16_t JfifDensity;
