@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class TBitReader {
 public:
@@ -27,7 +28,16 @@ public:
     size_t BitsLeft() const { return AtEnd() ? 0 : FSize * 8 - FConsumed; }
 
 private:
+    // Called with fewer than 32 bits buffered. Loads a whole word while eight bytes remain.
     void Refill() {
+        if (FPos + 8 <= FSize) {
+            uint64_t word;
+            std::memcpy(&word, FData + FPos, 8);
+            FBits |= __builtin_bswap64(word) >> FCount;
+            FPos += size_t(63 - FCount) >> 3;
+            FCount |= 56;
+            return;
+        }
         while (FCount <= 56) {
             if (FPos < FSize) FBits |= uint64_t(FData[FPos]) << (56 - FCount);
             ++FPos;  // past the end: zero bits

@@ -17,6 +17,18 @@ inline uint8_t IEGetNibble(const uint8_t* row, int64_t x) { return x & 1 ? row[x
 inline uint16_t IEGetWord(const uint8_t* row, int64_t x) { uint16_t v; std::memcpy(&v, row + 2 * x, 2); return v; }
 inline void IESetWord(uint8_t* row, int64_t x, uint16_t v) { std::memcpy(row + 2 * x, &v, 2); }
 
+// dst = ~src over n bytes (dst may be src), a word at a time: 1-bit rows change sense this way.
+inline void IEInvertBytes(uint8_t* dst, const uint8_t* src, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, src + i, 8);
+        w = ~w;
+        std::memcpy(dst + i, &w, 8);
+    }
+    for (; i < n; ++i) dst[i] = uint8_t(~src[i]);
+}
+
 inline uint16_t IEGetLE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 inline uint32_t IEGetLE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 inline uint16_t IEGetBE16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }

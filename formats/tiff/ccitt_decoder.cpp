@@ -10,7 +10,7 @@ constexpr int kSentinels = 4;
 }
 
 TCcittDecoder::TCcittDecoder(const uint8_t* data, size_t size, int width, TCcittScheme scheme, bool twoDimensional)
-    : FBits(data, size), FWidth(width), FScheme(scheme),
+    : FData(data), FSize(size), FBits(data, size), FWidth(width), FScheme(scheme),
       FTwoDimensional(scheme == csGroup4 || (scheme == csGroup3 && twoDimensional)),
       FRef(size_t(width) + 2 + kSentinels, width), FCur(size_t(width) + 2 + kSentinels, width) {}
 
@@ -119,28 +119,59 @@ bool TCcittDecoder::SkipEol() {
     return true;
 }
 
-bool TCcittDecoder::DecodeRow(uint8_t* row) {
-    if (FBits.AtEnd()) return false;
-    bool twoD = FTwoDimensional;
-    if (FScheme == csHuffman) {
-        if (!FFirstRow) FBits.AlignToByte();
-    } else if (FScheme == csGroup3) {
-        bool eol = SkipEol();
-        if (FTwoDimensional) {
-            if (!eol) return false;
-            twoD = FBits.Get(1) == 0;
-        }
+// Moves to the first end-of-line code at or after bit fromBit without consuming it; false when
+// there is none. Codes never hold eleven zero bits in a row, so searching from the start of a
+// damaged row's data finds the next row's code even where damaged bits ran into it.
+bool TCcittDecoder::SeekNextEol(size_t fromBit) {
+    FBits = TBitReader(FData + fromBit / 8, FSize - fromBit / 8);
+    FBits.Skip(int(fromBit % 8));
+    while (FBits.BitsLeft() >= size_t(CcittEolLength)) {
+        if (FBits.Peek(CcittEolLength) == CcittEol) return true;
+        FBits.Skip(1);
     }
-    FFirstRow = false;
-    FCurCount = 0;
-    bool ok = twoD ? DecodeTwoDimensional() : DecodeOneDimensional();
-    if (!ok) return false;
+    return false;
+}
 
+void TCcittDecoder::EmitRow(uint8_t* row) {
     std::memset(row, 0, size_t((FWidth + 7) / 8));
     for (size_t i = 0; i < FCurCount; i += 2)
         CcittSetBits(row, FCur[i], i + 1 < FCurCount ? FCur[i + 1] : FWidth);
     std::fill(FCur.begin() + std::ptrdiff_t(FCurCount), FCur.begin() + std::ptrdiff_t(FCurCount) + kSentinels, FWidth);
     std::swap(FRef, FCur);
     FRefCount = FCurCount;
-    return true;
+}
+
+TCcittRowResult TCcittDecoder::DecodeRow(uint8_t* row) {
+    if (FBits.AtEnd()) return crFailed;
+    bool twoD = FTwoDimensional;
+    bool ok = true;
+    if (FScheme == csHuffman) {
+        if (!FFirstRow) FBits.AlignToByte();
+    } else if (FScheme == csGroup3) {
+        bool eol = SkipEol();
+        if (FFirstRow) FHasEols = eol;
+        if (FTwoDimensional) {
+            ok = eol;
+            twoD = FBits.Get(1) == 0;
+        }
+    }
+    FFirstRow = false;
+    FCurCount = 0;
+    const size_t dataStart = BitPosition();
+    if (ok && twoD && FAwaitOneDimensional) ok = false;
+    else if (ok) ok = twoD ? DecodeTwoDimensional() : DecodeOneDimensional();
+    // A sound row ends where the next end-of-line code, fill bits or the end of the data begin;
+    // anything else means damage made the row end early.
+    const bool resync = FScheme == csGroup3 && FHasEols;
+    if (ok && resync && FBits.Peek(CcittEolLength) > CcittEol) ok = false;
+    if (ok) {
+        if (!twoD) FAwaitOneDimensional = false;
+        EmitRow(row);
+        return crOk;
+    }
+    if (!resync || !SeekNextEol(dataStart)) return crFailed;
+    FCurCount = 0;
+    FAwaitOneDimensional = FTwoDimensional;
+    EmitRow(row);
+    return crDamaged;
 }

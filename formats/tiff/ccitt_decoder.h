@@ -11,21 +11,34 @@
 
 enum TCcittScheme : uint8_t { csHuffman, csGroup3, csGroup4 };
 
+// What DecodeRow made of the next row. A damaged Group 3 row comes out white and decoding goes
+// on at the next end-of-line code; the other schemes have no marker to resume at.
+enum TCcittRowResult : uint8_t { crOk, crDamaged, crFailed };
+
 class TCcittDecoder {
 public:
     TCcittDecoder(const uint8_t* data, size_t size, int width, TCcittScheme scheme, bool twoDimensional);
-    // Decodes the next row into ceil(width / 8) bytes. False on a coding error or when the data
-    // ends first; the row is then unusable.
-    bool DecodeRow(uint8_t* row);
+    // Decodes the next row into ceil(width / 8) bytes. crFailed on a coding error or when the
+    // data ends first, and the row is then unusable.
+    TCcittRowResult DecodeRow(uint8_t* row);
 
 private:
     bool DecodeRun(bool black, int& run);
     bool DecodeOneDimensional();
     bool DecodeTwoDimensional();
     bool SkipEol();
+    bool SeekNextEol(size_t fromBit);
+    size_t BitPosition() const { return FSize * 8 - FBits.BitsLeft(); }
     void Push(int x);
+    void EmitRow(uint8_t* row);
 
+    const uint8_t* FData;
+    size_t FSize;
     TBitReader FBits;
+    bool FHasEols = false;  // Group 3 data whose first row starts with an end-of-line code
+    // After a damaged row, two-dimensional rows have no trustworthy reference until the next
+    // one-dimensional row.
+    bool FAwaitOneDimensional = false;
     int FWidth;
     TCcittScheme FScheme;
     bool FTwoDimensional;

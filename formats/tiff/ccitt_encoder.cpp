@@ -4,17 +4,30 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 constexpr int kSentinels = 4;
 
-// First x >= pos whose bit differs from bit, or width.
+// First x >= pos whose bit differs from bit, or width. Scans a 64-bit word at a time while
+// eight bytes of the row remain.
 int NextChange(const uint8_t* row, int pos, int width, int bit) {
-    const uint8_t flip = bit ? 0xFF : 0x00;
+    const size_t bytes = size_t(width + 7) >> 3;
+    const uint64_t flip = bit ? ~uint64_t(0) : 0;
     while (pos < width) {
-        unsigned byte = unsigned(row[pos >> 3] ^ flip) & (0xFFu >> (pos & 7));
-        if (byte) return std::min(width, (pos & ~7) + (__builtin_clz(byte) - 24));
-        pos = (pos | 7) + 1;
+        const size_t i = size_t(pos) >> 3;
+        const int base = int(i * 8);
+        if (i + 8 <= bytes) {
+            uint64_t word;
+            std::memcpy(&word, row + i, 8);
+            word = (__builtin_bswap64(word) ^ flip) & (~uint64_t(0) >> (pos & 7));
+            if (word) return std::min(width, base + __builtin_clzll(word));
+            pos = base + 64;
+        } else {
+            unsigned byte = unsigned(row[i] ^ uint8_t(flip)) & (0xFFu >> (pos & 7));
+            if (byte) return std::min(width, base + (__builtin_clz(byte) - 24));
+            pos = base + 8;
+        }
     }
     return width;
 }

@@ -1,9 +1,9 @@
 // The program's TIFF LZW routines (most significant bit first, early code-width change).
 #include "formats/tiff/tiff.h"
 
-#include "formats/core/bit_reader.h"
 #include "formats/core/bit_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,18 +14,66 @@ constexpr int kEnd = 257;
 constexpr int kFirstFree = 258;
 constexpr int kMaxCodes = 4096;
 
-struct TLzwDecodeState {
-    TLzwDecodeState(const uint8_t* data, size_t size, int rowLen) : Bits(data, size), Out(size_t(rowLen) + kMaxCodes) {
-        for (int i = 0; i < 256; ++i) {
-            Suffix[i] = First[i] = uint8_t(i);
-            Length[i] = 1;
+// One table entry packed in a word, so that an addition is a single store: the string is the
+// prefix's string followed by the suffix.
+using TLzwEntry = uint64_t;
+constexpr TLzwEntry LzwEntry(unsigned prefix, unsigned length, unsigned suffix, unsigned first) {
+    return TLzwEntry(prefix) | TLzwEntry(length) << 16 | TLzwEntry(suffix) << 32 | TLzwEntry(first) << 40;
+}
+constexpr unsigned LzwPrefix(TLzwEntry e) { return unsigned(e & 0xFFFF); }
+constexpr unsigned LzwLength(TLzwEntry e) { return unsigned(e >> 16 & 0xFFFF); }
+constexpr uint8_t LzwSuffix(TLzwEntry e) { return uint8_t(e >> 32); }
+constexpr uint8_t LzwFirst(TLzwEntry e) { return uint8_t(e >> 40); }
+// The code at which the width grows past width bits: one code early, 10 bits at 511, 11 at
+// 1023, 12 at 2047 and no further.
+constexpr int LzwGrowAt(int width) { return width >= 12 ? kMaxCodes + 1 : (1 << width) - 1; }
+
+// Code reader over the strip, most significant bit first. Whole words are loaded while eight
+// bytes remain, single bytes near the end, and nothing past the strip.
+class TLzwCodeReader {
+public:
+    TLzwCodeReader(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
+    // False when fewer than width bits are left: the strip ends without an end code.
+    bool Read(int width, int& code) {
+        if (FCount < width) {
+            Refill();
+            if (FCount < width) return false;
+        }
+        code = int(FBits >> (64 - width));
+        FBits <<= width;
+        FCount -= width;
+        return true;
+    }
+
+private:
+    void Refill() {
+        if (FPos + 8 <= FSize) {
+            uint64_t word;
+            std::memcpy(&word, FData + FPos, 8);
+            FBits |= __builtin_bswap64(word) >> FCount;
+            FPos += size_t(63 - FCount) >> 3;
+            FCount |= 56;
+            return;
+        }
+        while (FCount <= 56 && FPos < FSize) {
+            FBits |= uint64_t(FData[FPos++]) << (56 - FCount);
+            FCount += 8;
         }
     }
-    TBitReader Bits;
-    uint16_t Prefix[kMaxCodes]{};
-    uint16_t Length[kMaxCodes]{};
-    uint8_t Suffix[kMaxCodes]{};
-    uint8_t First[kMaxCodes]{};
+
+    const uint8_t* FData;
+    size_t FSize;
+    size_t FPos = 0;
+    uint64_t FBits = 0;  // left-aligned, the bits below FCount are zero
+    int FCount = 0;
+};
+
+struct TLzwDecodeState {
+    TLzwDecodeState(const uint8_t* data, size_t size, int rowLen) : Codes(data, size), Out(size_t(rowLen) + kMaxCodes) {
+        for (unsigned i = 0; i < 256; ++i) Table[i] = LzwEntry(0, 1, i, i);
+    }
+    TLzwCodeReader Codes;
+    TLzwEntry Table[kMaxCodes];
     int NextCode = kFirstFree;
     int Width = 9;
     int Previous = -1;
@@ -35,62 +83,74 @@ struct TLzwDecodeState {
     bool Ended = false;
     bool Failed = false;
 
-    bool ReadCode(int& code) {
-        if (Bits.BitsLeft() < size_t(Width)) return false;  // strip ends without an end code
-        code = int(Bits.Get(Width));
-        return true;
-    }
-    void Emit(int code) {
-        size_t len = Length[code];
-        uint8_t* p = Out.data() + Fill + len;
-        for (int c = code;; c = Prefix[c]) {
-            *--p = Suffix[c];
-            if (c < 256) break;
-        }
-        Fill += len;
-    }
-    bool Add(int prefix, uint8_t byte) {
-        if (NextCode >= kMaxCodes || Length[prefix] >= kMaxCodes - 1) return false;
-        Prefix[NextCode] = uint16_t(prefix);
-        Suffix[NextCode] = byte;
-        First[NextCode] = First[prefix];
-        Length[NextCode] = uint16_t(Length[prefix] + 1);
-        ++NextCode;
-        if (NextCode == 511) Width = 10;
-        else if (NextCode == 1023) Width = 11;
-        else if (NextCode == 2047) Width = 12;
-        return true;
-    }
-    // Decodes one code; false at the end of the data or on an error (Failed).
-    bool Step() {
-        int code;
-        if (!ReadCode(code)) return false;
-        if (code == kClear) {
-            NextCode = kFirstFree;
-            Width = 9;
-            if (!ReadCode(code) || code == kEnd) return false;
-            if (code >= 256) return Fail();
-            Emit(code);
-            Previous = code;
+    // Decodes until want bytes are buffered, the data ends or an error (Failed). The state is
+    // worked on in locals: stores through the byte pointer could alias any member.
+    void DecodeUntil(size_t want) {
+        TLzwCodeReader codes = Codes;
+        TLzwEntry* const table = Table;
+        uint8_t* const out = Out.data();
+        size_t fill = Fill;
+        int next = NextCode, width = Width, previous = Previous;
+        bool ended = false, failed = false;
+        int growAt = LzwGrowAt(width);
+        // Adds previous + byte to the table.
+        auto add = [&](uint8_t byte) {
+            if (next >= kMaxCodes) return false;
+            // The prefix's first byte and length + 1, then the prefix code and the suffix.
+            constexpr TLzwEntry kKeep = LzwEntry(0, 0xFFFF, 0, 0xFF);
+            table[next] = ((table[previous] & kKeep) + LzwEntry(0, 1, 0, 0)) | TLzwEntry(unsigned(previous)) |
+                          TLzwEntry(byte) << 32;
+            if (++next == growAt) growAt = LzwGrowAt(++width);
             return true;
+        };
+        // Writes the string of code at the fill level, last byte first.
+        auto emit = [&](int code) {
+            const TLzwEntry e = table[code];
+            const size_t len = LzwLength(e);
+            uint8_t* p = out + fill + len;
+            for (TLzwEntry c = e; LzwLength(c) > 1; c = table[LzwPrefix(c)]) *--p = LzwSuffix(c);
+            *--p = LzwFirst(e);
+            fill += len;
+        };
+        while (fill < want) {
+            int code;
+            if (!codes.Read(width, code)) {
+                ended = true;
+                break;
+            }
+            if (code >= kFirstFree && code < next) {
+                if (!add(LzwFirst(table[code]))) { failed = true; break; }
+                emit(code);
+            } else if (code < 256) {
+                if (previous >= 0 && !add(uint8_t(code))) { failed = true; break; }
+                out[fill++] = uint8_t(code);
+            } else if (code == kClear) {
+                next = kFirstFree;
+                width = 9;
+                growAt = LzwGrowAt(width);
+                if (!codes.Read(width, code) || code == kEnd) { ended = true; break; }
+                if (code >= 256) { failed = true; break; }
+                out[fill++] = uint8_t(code);
+            } else if (code == kEnd) {
+                ended = true;
+                break;
+            } else if (code == next && previous >= 0) {
+                if (!add(LzwFirst(table[previous]))) { failed = true; break; }
+                emit(code);
+            } else {
+                failed = true;
+                break;
+            }
+            previous = code;
         }
-        if (code == kEnd) return false;
-        if (Previous < 0) {
-            if (code >= 256) return Fail();
-            Emit(code);
-        } else if (code < NextCode && code != kClear && code != kEnd) {
-            if (!Add(Previous, First[code])) return Fail();
-            Emit(code);
-        } else if (code == NextCode) {
-            if (!Add(Previous, First[Previous])) return Fail();
-            Emit(code);
-        } else {
-            return Fail();
-        }
-        Previous = code;
-        return true;
+        Codes = codes;
+        Fill = fill;
+        NextCode = next;
+        Width = width;
+        Previous = previous;
+        Failed = failed;
+        Ended = ended || failed;
     }
-    bool Fail() { Failed = true; return false; }
 };
 
 constexpr size_t kHashSize = 1 << 14;
@@ -159,9 +219,7 @@ const uint8_t* TiffLzwDecode(const uint8_t* data, size_t size, int rowLen, void*
         s->HandedOut = 0;
     }
     if (s->Out.size() < size_t(rowLen) + kMaxCodes) s->Out.resize(size_t(rowLen) + kMaxCodes);
-    while (s->Fill < size_t(rowLen) && !s->Ended) {
-        if (!s->Step()) s->Ended = true;
-    }
+    if (!s->Ended) s->DecodeUntil(size_t(rowLen));
     if (s->Failed) return nullptr;
     if (s->Fill == 0) return nullptr;
     // A strip cut short still hands out its last row, completed with zeros.

@@ -1,5 +1,7 @@
 #include "formats/tiff/tiff_pixels.h"
 
+#include "formats/core/row_bits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -119,7 +121,7 @@ void TiffConvertRow(const TTiffPixelLayout& l, const uint8_t* src, int width, ui
     case 1:
         if (l.Bits == 1) {
             const int bytes = (width + 7) / 8;
-            if (l.Photometric == 0) for (int i = 0; i < bytes; ++i) dst[i] = uint8_t(~src[i]);
+            if (l.Photometric == 0) IEInvertBytes(dst, src, size_t(bytes));
             else std::memcpy(dst, src, size_t(bytes));
         } else if (l.Bits == 16) {
             const int shift = l.LookMolli ? 4 : 8;

@@ -1,5 +1,6 @@
 // TIFF reader: one page into a TIEBitmap. Damage policy: a page whose strips or tiles are
-// missing, cut short or cannot be decompressed keeps the rows decoded so far and sets Aborting.
+// missing, cut short or cannot be decompressed keeps the rows decoded so far and sets Aborting;
+// Group 3 data resumes at the next end-of-line code, leaving the damaged rows white.
 #include "formats/tiff/tiff.h"
 
 #include "formats/core/checked_size.h"
@@ -67,6 +68,8 @@ public:
     TRowSource(const TRowSource&) = delete;
     TRowSource& operator=(const TRowSource&) = delete;
 
+    // Whether a row came out blank because it could not be decoded.
+    bool Damaged() const { return FDamaged; }
     // The next row, or null when it cannot be had.
     uint8_t* Next() {
         switch (FV.Compression) {
@@ -76,7 +79,12 @@ public:
             FPos += FRowBytes;
             return FRow.data();
         case 2: case 3: case 4:
-            return FCcitt->DecodeRow(FRow.data()) ? FRow.data() : nullptr;
+            switch (FCcitt->DecodeRow(FRow.data())) {
+            case crOk: return FRow.data();
+            case crDamaged: FDamaged = true; return FRow.data();
+            case crFailed: return nullptr;
+            }
+            return nullptr;
         case 5: {
             const uint8_t* row = FV.Lzw(FData.data(), FData.size(), int(FRowBytes), &FLzwState);
             if (!row) return nullptr;
@@ -99,6 +107,7 @@ private:
     std::unique_ptr<TCcittDecoder> FCcitt;
     std::unique_ptr<TPackBitsDecoder> FPackBits;
     void* FLzwState = nullptr;
+    bool FDamaged = false;
 };
 
 class TTiffReader {
@@ -136,6 +145,7 @@ private:
     TTiffPixelLayout FLayout;
     std::vector<uint8_t> FUnpacked;
     int FRowsDone = 0;  // rows of a stripped page holding decoded pixels
+    bool FDamaged = false;  // rows left blank where the data could not be decoded
 };
 
 bool TTiffReader::ReadTags(const TTiffDirectory& d) {
@@ -323,6 +333,7 @@ bool TTiffReader::DecodeStrips(TIEBitmap& bitmap, TIEBitmap* mask) {
             Progress(y + 1, height);
             if (FProgress.Aborted()) return false;
         }
+        if (std::any_of(sources.begin(), sources.end(), [](const auto& src) { return src->Damaged(); })) FDamaged = true;
     }
     return !FProgress.Aborted();
 }
@@ -365,6 +376,7 @@ bool TTiffReader::DecodeTiles(TIEBitmap& bitmap, TIEBitmap* mask) {
                     }
                     if (mask) std::memcpy(mask->ScanLine(y0 + r) + x0, maskPixels.data(), size_t(visible));
                 }
+                if (source.Damaged()) FDamaged = true;
             }
             Progress(done + 1, total);
             if (FProgress.Aborted()) return false;
@@ -447,6 +459,8 @@ void TTiffReader::Run(TIEBitmap& bitmap, int& pageCount, bool useStreamPosition,
         mask->Fill(255);
     }
     bool ok = FV.Tiled ? DecodeTiles(bitmap, mask.get()) : DecodeStrips(bitmap, mask.get());
+    // The whole page is there, but the caller must know that some rows were lost.
+    if (FDamaged) FProgress.Abort();
     for (int y = FRowsDone; !FV.Tiled && y < int(FV.Height); ++y)
         std::memset(bitmap.ScanLine(y), format == ipf1Bit ? 0xFF : 0x00, size_t(bitmap.RowLen()));
     if (ok && FParams.TiffAdjustOrientation && FV.Orientation != 1) {

@@ -230,8 +230,7 @@ bool TTiffWriter::WriteBilevel() {
         for (int y = 0; y < h && bits.Ok(); ++y) {
             FProgress.Report(int(int64_t(y) * 100 / h));
             if (FProgress.Aborted()) return false;
-            const uint8_t* src = FSource->ScanLine(y);
-            for (size_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(~src[i]);  // white is zero
+            IEInvertBytes(row.data(), FSource->ScanLine(y), rowBytes);  // white is zero
             encoder.EncodeRow(row.data());
         }
         encoder.Finish();

@@ -96,14 +96,14 @@ TEST(Ccitt, EverySchemeRoundTripsLongAndShortRuns) {
         TCcittDecoder dec(coded.Memory(), size_t(coded.Size()), width, s.Scheme, s.TwoD);
         std::vector<uint8_t> out(rowBytes);
         for (size_t r = 0; r < rows.size(); ++r) {
-            ASSERT_TRUE(dec.DecodeRow(out.data())) << int(s.Scheme) << " row " << r;
+            ASSERT_EQ(dec.DecodeRow(out.data()), crOk) << int(s.Scheme) << " row " << r;
             EXPECT_EQ(out, rows[r]) << int(s.Scheme) << " row " << r;
         }
         // Garbage ends decoding instead of looping or overrunning.
         std::vector<uint8_t> noise = Rows(1, 64, 9);
         TCcittDecoder junk(noise.data(), noise.size(), width, s.Scheme, s.TwoD);
         int ok = 0;
-        while (ok < 1000 && junk.DecodeRow(out.data())) ++ok;
+        while (ok < 1000 && junk.DecodeRow(out.data()) != crFailed) ++ok;
         EXPECT_LT(ok, 1000);
     }
 }

@@ -55,6 +55,8 @@ constexpr TWriteCase kWriteCases[] = {
     {"rgb_none", 0, 8, 3, 2, false, false, 0, 0, 1},
     {"rgb_lzw", 5, 8, 3, 2, false, false, 0, 0, 5},
     {"rgb_packbits", 8, 8, 3, 2, false, false, 0, 0, 32773},
+    {"rgb_jpeg", 7, 8, 3, 2, false, false, -1, 6, 7},  // hard blue edges: chroma subsampling blurs them
+    {"grey_jpeg", 7, 8, 3, 2, false, true, 24, 6, 7},
     {"rgb_ccitt_request", 4, 8, 3, 2, false, false, 0, 0, 1},
     {"cmyk_lzw", 5, 8, 4, 5, false, false, 2, 1, 5},
     {"lab", 0, 8, 3, 7, false, false, 20, 12, 1},
