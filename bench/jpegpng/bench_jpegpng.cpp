@@ -19,8 +19,9 @@ constexpr int PageWidth = 2480, PageHeight = 3508;
 // Smooth shading with fine texture, like a photograph: neither flat nor noise.
 const TIEBitmap& Page()
 {
-    static TIEBitmap page = [] {
-        TIEBitmap b;
+    static TIEBitmap page;
+    if (page.Empty()) {
+        TIEBitmap& b = page;
         b.Allocate(PageWidth, PageHeight, ipf24RGB);
         uint32_t seed = 7;
         for (int y = 0; y < PageHeight; ++y) {
@@ -34,18 +35,15 @@ const TIEBitmap& Page()
                 row[3 * x + 2] = uint8_t(std::clamp(120 + 100 * std::sin(0.3 * u * v) + grain, 0.0, 255.0));
             }
         }
-        return b;
-    }();
+    }
     return page;
 }
 
-TIOParamsVals JpegSettings()
+void JpegSettings(TIOParamsVals& params)
 {
-    TIOParamsVals params;
     params.JpegQuality = 80;
     params.JpegDctMethod = 0;
     params.DpiX = params.DpiY = 300;
-    return params;
 }
 
 const std::vector<uint8_t>& PageJpeg()
@@ -54,7 +52,8 @@ const std::vector<uint8_t>& PageJpeg()
         TMemoryStream stream;
         TIEBitmap page;
         page.Assign(Page());
-        TIOParamsVals params = JpegSettings();
+        TIOParamsVals params;
+        JpegSettings(params);
         bool aborting = false;
         TProgressRec progress;
         progress.Aborting = &aborting;
@@ -110,7 +109,8 @@ void OursEncodeJpeg(benchmark::State& state)
     page.Assign(Page());
     for (auto _ : state) {
         TMemoryStream stream;
-        TIOParamsVals params = JpegSettings();
+        TIOParamsVals params;
+        JpegSettings(params);
         bool aborting = false;
         TProgressRec progress;
         progress.Aborting = &aborting;
