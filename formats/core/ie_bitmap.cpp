@@ -56,6 +56,43 @@ struct TIEBitmap::TMapping {
     }
 };
 
+// The bsMemory block. Large blocks are anonymous mappings aligned to 2 MiB and marked for
+// transparent huge pages: a 600 dpi page otherwise costs some 26000 page faults on first touch,
+// more than reading or writing its bytes. Small blocks come from the heap.
+struct TIEBitmap::THeapBlock {
+    static constexpr size_t HugePage = size_t(2) << 20;
+    uint8_t* Address = nullptr;
+    size_t Size = 0;
+    bool Mapped = false;
+
+    explicit THeapBlock(size_t size)
+    {
+        if (size < HugePage) {
+            Address = new uint8_t[size];
+            return;
+        }
+        // Over-allocate by one huge page and trim, so that the kept range starts on a boundary.
+        const size_t length = (size + HugePage - 1) / HugePage * HugePage;
+        void* raw = ::mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED) throw std::bad_alloc();
+        auto* base = static_cast<uint8_t*>(raw);
+        const size_t head = (HugePage - reinterpret_cast<uintptr_t>(base) % HugePage) % HugePage;
+        if (head) ::munmap(base, head);
+        ::munmap(base + head + length, HugePage - head);
+        IEAdviseHugePages(base + head, length);
+        Address = base + head;
+        Size = length;
+        Mapped = true;
+    }
+    ~THeapBlock()
+    {
+        if (Mapped) ::munmap(Address, Size);
+        else delete[] Address;
+    }
+    THeapBlock(const THeapBlock&) = delete;
+    THeapBlock& operator=(const THeapBlock&) = delete;
+};
+
 TIEBitmap::TIEBitmap() : MinFileSize(DefaultMinFileSize()) {}
 
 TIEBitmap::~TIEBitmap() = default;
@@ -99,9 +136,8 @@ void TIEBitmap::Allocate(int32_t width, int32_t height, TImagePixelFormat format
         else FStorage = bsMemory;
     }
     if (FStorage == bsMemory) {
-        FHeap.reset(new uint8_t[size_t(size)]);  // pixels stay undefined, as documented
-        FPixels = FHeap.get();
-        IEAdviseHugePages(FPixels, size_t(size));
+        FHeap = std::make_unique<THeapBlock>(size_t(size));  // pixels stay undefined, as documented
+        FPixels = FHeap->Address;
     }
     if (format == ipf8Palette) FPalette = std::make_unique<TRGB[]>(256);
     FWidth = width;

@@ -6,7 +6,8 @@
 // Storage: bsMemory keeps one heap block with rows stored bottom-up; bsMappedFile keeps the
 // pixels in an unlinked temporary file mapped whole into memory. In both, a ScanLine pointer
 // stays valid until the image is reallocated or freed. Allocation throws std::bad_alloc when
-// neither a block nor a mapping can be had.
+// neither a block nor a mapping can be had. Large blocks ask for huge pages, so that the first
+// pass over a page-sized image does not fault in tens of thousands of small pages.
 
 #include <cstdint>
 #include <memory>
@@ -84,6 +85,7 @@ public:
 
 private:
     struct TMapping;
+    struct THeapBlock;
     void ReleasePixels();
     // Moves pixels, palette and shape (not the alpha plane) out of from.
     void TakeImage(TIEBitmap& from);
@@ -98,6 +100,6 @@ private:
     std::unique_ptr<TIEBitmap> FAlpha;
     TBitmapStorage FStorage = bsMappedFile;
     uint8_t* FPixels = nullptr;      // start of the heap block or of the mapping
-    std::unique_ptr<uint8_t[]> FHeap;
+    std::unique_ptr<THeapBlock> FHeap;
     std::unique_ptr<TMapping> FMapping;
 };

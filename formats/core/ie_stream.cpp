@@ -21,6 +21,35 @@ std::string ErrorText(const std::string& what, const std::string& fileName)
     return what + " \"" + fileName + "\": " + std::strerror(errno);
 }
 
+constexpr size_t ReadBufferSize = size_t(64) << 10;
+constexpr size_t WriteBufferSize = size_t(256) << 10;
+
+// pread until count bytes, the end of the file or an error; returns the bytes read.
+int64_t ReadAt(int fd, uint8_t* out, int64_t count, int64_t offset)
+{
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pread(fd, out + done, size_t(count - done), offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+// pwrite until count bytes or an error; returns the bytes written.
+int64_t WriteAt(int fd, const uint8_t* in, int64_t count, int64_t offset)
+{
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pwrite(fd, in + done, size_t(count - done), offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
 }  // namespace
 
 // --- TMemoryStream
@@ -43,14 +72,14 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count)
 int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 {
     if (count <= 0) return 0;
-    int64_t end = FPosition + count;
-    if (end > Size()) {
-        // Grow geometrically so that row-by-row writers stay linear.
-        if (size_t(end) > FData.capacity()) FData.reserve(std::max(size_t(end), FData.capacity() * 2));
-        FData.resize(size_t(end));
-    }
-    std::memcpy(FData.data() + FPosition, buffer, size_t(count));
-    FPosition = end;
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    if (FPosition > Size()) FData.resize(size_t(FPosition));  // a gap after a seek reads as zeros
+    // Overwrite what exists, append the rest: appending copies once (no zero-fill first) and
+    // grows geometrically, so row-by-row writers stay linear.
+    const int64_t overlap = std::min(count, Size() - FPosition);
+    if (overlap > 0) std::memcpy(FData.data() + FPosition, in, size_t(overlap));
+    FData.insert(FData.end(), in + overlap, in + count);
+    FPosition += count;
     return count;
 }
 
@@ -74,6 +103,7 @@ TFileReadStream::TFileReadStream(const std::string& fileName)
         throw EFOpenError(text);
     }
     FSize = st.st_size;
+    FBuffer.reserve(ReadBufferSize);
 }
 
 TFileReadStream::~TFileReadStream()
@@ -83,13 +113,24 @@ TFileReadStream::~TFileReadStream()
 
 int64_t TFileReadStream::Read(void* buffer, int64_t count)
 {
-    int64_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
     while (done < count) {
-        ssize_t n = ::pread(FFd, out + done, size_t(count - done), FPosition + done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
+        const int64_t offset = FPosition + done;
+        const int64_t buffered = FBufferStart + int64_t(FBuffer.size()) - offset;
+        if (offset >= FBufferStart && buffered > 0) {
+            const int64_t n = std::min(buffered, count - done);
+            std::memcpy(out + done, FBuffer.data() + (offset - FBufferStart), size_t(n));
+            done += n;
+        } else if (count - done >= int64_t(ReadBufferSize)) {
+            done += ReadAt(FFd, out + done, count - done, offset);  // large reads go straight in
+            break;
+        } else {
+            FBuffer.resize(ReadBufferSize);
+            FBuffer.resize(size_t(ReadAt(FFd, FBuffer.data(), int64_t(ReadBufferSize), offset)));
+            FBufferStart = offset;
+            if (FBuffer.empty()) break;
+        }
     }
     FPosition += done;
     return done;
@@ -122,6 +163,7 @@ TAtomicFileWriteStream::TAtomicFileWriteStream(const std::string& fileName) : FT
         mode = 0666 & ~mask;
     }
     ::fchmod(FFd, mode);
+    FBuffer.reserve(WriteBufferSize);
 }
 
 TAtomicFileWriteStream::~TAtomicFileWriteStream()
@@ -132,51 +174,57 @@ TAtomicFileWriteStream::~TAtomicFileWriteStream()
     }
 }
 
+bool TAtomicFileWriteStream::Flush()
+{
+    if (!FBuffer.empty() && !FFailed &&
+        WriteAt(FFd, FBuffer.data(), int64_t(FBuffer.size()), FBufferStart) != int64_t(FBuffer.size()))
+        FFailed = true;
+    FBuffer.clear();
+    return !FFailed;
+}
+
 int64_t TAtomicFileWriteStream::Read(void* buffer, int64_t count)
 {
-    if (FFd < 0) return 0;
-    int64_t done = 0;
-    auto* out = static_cast<uint8_t*>(buffer);
-    while (done < count) {
-        ssize_t n = ::read(FFd, out + done, size_t(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
+    if (FFd < 0 || !Flush()) return 0;
+    const int64_t done = ReadAt(FFd, static_cast<uint8_t*>(buffer), count, FPosition);
+    FPosition += done;
     return done;
 }
 
 int64_t TAtomicFileWriteStream::Write(const void* buffer, int64_t count)
 {
-    if (FFd < 0 || FFailed) return 0;
-    int64_t done = 0;
-    auto* in = static_cast<const uint8_t*>(buffer);
-    while (done < count) {
-        ssize_t n = ::write(FFd, in + done, size_t(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) { FFailed = true; break; }
-        done += n;
+    if (FFd < 0 || FFailed || count <= 0) return 0;
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    // The buffer holds one contiguous stretch; a write elsewhere, or one that overflows it,
+    // sends it out first.
+    if (FPosition != FBufferStart + int64_t(FBuffer.size()) || FBuffer.size() + size_t(count) > WriteBufferSize) {
+        if (!Flush()) return 0;
+        FBufferStart = FPosition;
     }
+    int64_t done = count;
+    if (size_t(count) >= WriteBufferSize) {
+        done = WriteAt(FFd, in, count, FPosition);
+        if (done < count) FFailed = true;
+    } else {
+        FBuffer.insert(FBuffer.end(), in, in + count);
+    }
+    FPosition += done;
+    FSize = std::max(FSize, FPosition);
     return done;
 }
 
 int64_t TAtomicFileWriteStream::Seek(int64_t offset, TSeekOrigin origin)
 {
-    if (FFd < 0) return 0;
-    int64_t target = ClampedTarget(offset, origin, ::lseek(FFd, 0, SEEK_CUR), Size());
-    return ::lseek(FFd, target, SEEK_SET);
-}
-
-int64_t TAtomicFileWriteStream::Size()
-{
-    struct stat st{};
-    return FFd >= 0 && ::fstat(FFd, &st) == 0 ? st.st_size : 0;
+    FPosition = ClampedTarget(offset, origin, FPosition, FSize);
+    return FPosition;
 }
 
 bool TAtomicFileWriteStream::Commit()
 {
     if (FFd < 0) return false;
-    bool ok = !FFailed && ::fsync(FFd) == 0;
+    // The sync keeps the replaced file safe: without it a crash soon after the rename can leave
+    // an empty or partial file where the old one was.
+    bool ok = Flush() && ::fsync(FFd) == 0;
     ok = ::close(FFd) == 0 && ok;
     FFd = -1;
     if (ok && ::rename(FTempName.c_str(), FTarget.c_str()) == 0) return true;

@@ -58,7 +58,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A file opened for reading (others may read, not write).
+// A file opened for reading (others may read, not write). Small reads are served from a
+// buffer, so that decoders reading a few bytes at a time do not pay a system call for each.
 class TFileReadStream : public TStream {
 public:
     explicit TFileReadStream(const std::string& fileName);  // throws EFOpenError
@@ -74,11 +75,14 @@ private:
     int FFd = -1;
     int64_t FSize = 0;
     int64_t FPosition = 0;
+    std::vector<uint8_t> FBuffer;  // file bytes from FBufferStart on
+    int64_t FBufferStart = 0;
 };
 
 // A file written atomically: bytes go to a temporary file beside the target, which replaces
 // the target only on Commit(). Destroying an uncommitted stream removes the temporary file, so
-// a failed write never leaves a partial file nor touches the old one.
+// a failed write never leaves a partial file nor touches the old one. Small writes are gathered
+// in a buffer; a write that fails when the buffer goes out makes Commit() fail.
 class TAtomicFileWriteStream : public TStream {
 public:
     explicit TAtomicFileWriteStream(const std::string& fileName);  // throws EFCreateError
@@ -88,13 +92,19 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t Size() override;
-    // Flushes, syncs and renames over the target; false (and the target untouched) on failure.
+    int64_t Size() override { return FSize; }
+    // Syncs and renames over the target; false (and the target untouched) on failure.
     bool Commit();
 
 private:
+    bool Flush();
+
     std::string FTarget;
     std::string FTempName;
     int FFd = -1;
     bool FFailed = false;
+    int64_t FPosition = 0;
+    int64_t FSize = 0;
+    std::vector<uint8_t> FBuffer;  // bytes to write at FBufferStart
+    int64_t FBufferStart = 0;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -151,30 +153,52 @@ void TNeuQuant::BuildIndex()
     }
     FGreenIndex[size_t(previous)] = (start + maxPos) >> 1;
     for (int j = previous + 1; j < 256; ++j) FGreenIndex[size_t(j)] = maxPos;
+
+    // Padding lanes sit far outside the colour cube, so that they are never the nearest.
+    const size_t vectors = (size_t(FSize) + LaneCount - 1) / LaneCount;
+    FLaneB.assign(vectors, TLanes{} + 10000);
+    FLaneG = FLaneR = FLaneB;
+    for (int i = 0; i < FSize; ++i) {
+        const TNeuron& n = FNet[size_t(i)];
+        FLaneB[size_t(i / LaneCount)][i % LaneCount] = int16_t(n.B);
+        FLaneG[size_t(i / LaneCount)][i % LaneCount] = int16_t(n.G);
+        FLaneR[size_t(i / LaneCount)][i % LaneCount] = int16_t(n.R);
+    }
 }
 
+// The answer of the published search outward from the green index, which stops in each
+// direction once the green difference alone is no better: the nearest neuron by the sum of
+// channel differences, and among equally near ones the first that search meets, the nearest to
+// its start with the upward one first. All distances are taken at once, eight at a time.
 int TNeuQuant::Map(int b, int g, int r) const
 {
-    int bestd = 1000, best = 0;
-    int i = FGreenIndex[size_t(g)], j = i - 1;
-    auto consider = [&](const TNeuron& p, int dist) {
-        dist += std::abs(p.B - b);
-        if (dist >= bestd) return;
-        dist += std::abs(p.R - r);
-        if (dist < bestd) { bestd = dist; best = p.Index; }
-    };
-    while (i < FSize || j >= 0) {
-        if (i < FSize) {
-            const TNeuron& p = FNet[size_t(i)];
-            const int dist = p.G - g;
-            if (dist >= bestd) i = FSize;
-            else { ++i; consider(p, std::abs(dist)); }
-        }
-        if (j >= 0) {
-            const TNeuron& p = FNet[size_t(j)];
-            const int dist = g - p.G;
-            if (dist >= bestd) j = -1;
-            else { --j; consider(p, std::abs(dist)); }
+    constexpr size_t MaxVectors = 256 / LaneCount;
+    TLanes distance[MaxVectors];
+    TLanes least = TLanes{} + INT16_MAX;
+    const size_t vectors = FLaneG.size();
+    for (size_t k = 0; k < vectors; ++k) {
+        TLanes db = FLaneB[k] - int16_t(b), dg = FLaneG[k] - int16_t(g), dr = FLaneR[k] - int16_t(r);
+        db = db < 0 ? -db : db;
+        dg = dg < 0 ? -dg : dg;
+        dr = dr < 0 ? -dr : dr;
+        distance[k] = db + dg + dr;
+        least = distance[k] < least ? distance[k] : least;
+    }
+    int16_t nearest = INT16_MAX;
+    for (int lane = 0; lane < LaneCount; ++lane) nearest = std::min(nearest, int16_t(least[lane]));
+
+    const int start = FGreenIndex[size_t(g)];
+    int best = 0, bestRank = INT32_MAX;
+    for (size_t k = 0; k < vectors; ++k) {
+        const TLanes hit = distance[k] == nearest;
+        uint64_t any[2];
+        std::memcpy(any, &hit, sizeof any);
+        if (!(any[0] | any[1])) continue;
+        for (int lane = 0; lane < LaneCount; ++lane) {
+            if (!hit[lane]) continue;
+            const int p = int(k) * LaneCount + lane;
+            const int rank = p >= start ? 2 * (p - start) : 2 * (start - p) - 1;
+            if (rank < bestRank) { bestRank = rank; best = FNet[size_t(p)].Index; }
         }
     }
     return best;

@@ -5,6 +5,7 @@
 #include "formats/core/ie_bitmap.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 class TNeuQuant {
@@ -26,8 +27,13 @@ private:
     void Learn(const TIEBitmap& bitmap, int factor);
     void BuildIndex();
 
+    // Eight neurons a vector, for the search: every distance at once costs less than pruning.
+    using TLanes = int16_t __attribute__((vector_size(16)));
+    static constexpr int LaneCount = 8;
+
     int FSize;
     std::vector<TNeuron> FNet;
+    std::vector<TLanes> FLaneB, FLaneG, FLaneR;  // FNet in green order; padding lanes far away
     std::vector<int> FFreq, FBias, FRadPower;
     std::array<int, 256> FGreenIndex{};
     std::vector<TRGB> FPalette;

@@ -44,6 +44,25 @@ TEST(BitmapTest, MemoryRowsAreStoredBottomUpMappedRowsTopDown)
     EXPECT_EQ(mapped.ScanLine(3)[8], 7);
 }
 
+TEST(BitmapTest, LargeMemoryBlocksAreUsableToTheirLastByte)
+{
+    // Sizes around the 2 MiB huge-page blocks: just below, exactly two, and an odd size above.
+    for (int32_t height : {699, 1398, 1401}) {
+        TIEBitmap b;
+        b.SetStorage(bsMemory);
+        b.Allocate(1000, height, ipf24RGB);  // 3000-byte rows
+        ASSERT_EQ(b.Storage(), bsMemory);
+        b.Fill(0x5A);
+        b.ScanLine(0)[b.RowLen() - 1] = 1;           // last byte of the block
+        b.ScanLine(height - 1)[0] = 2;               // first byte of the block
+        TIEBitmap copy;
+        copy.Assign(b);
+        EXPECT_EQ(copy.ScanLine(0)[b.RowLen() - 1], 1) << height;
+        EXPECT_EQ(copy.ScanLine(height - 1)[0], 2) << height;
+        EXPECT_EQ(copy.ScanLine(height / 2)[1500], 0x5A) << height;
+    }
+}
+
 TEST(BitmapTest, SmallMappedBitmapFallsBackToMemory)
 {
     TIEBitmap b;

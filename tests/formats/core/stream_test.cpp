@@ -88,6 +88,63 @@ TEST(StreamTest, AtomicWriteReplacesOnlyOnCommit)
     EXPECT_EQ(c, 't');
 }
 
+// Writers emit rows and headers in pieces of every size and seek back to patch headers; readers
+// take a few bytes at a time and jump around. The buffers must keep every byte where it belongs.
+TEST(StreamTest, FileStreamsKeepBytesInPlaceAcrossTheirBuffers)
+{
+    TTempDir dir;
+    const fs::path target = dir.Path / "pieces.bin";
+    std::string expected;
+    {
+        TAtomicFileWriteStream s(target.string());
+        uint32_t seed = 7;
+        // Pieces from 1 byte to past the write buffer, so that some go straight out.
+        for (int64_t size : {1, 3, 4096, 100000, 300000, 5, 262144, 700000, 2}) {
+            std::string piece(size_t(size), '\0');
+            for (char& c : piece) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+            EXPECT_EQ(s.Write(piece.data(), size), size);
+            expected += piece;
+        }
+        EXPECT_EQ(s.Size(), int64_t(expected.size()));
+        s.SetPosition(2);  // patch inside what may still be buffered
+        s.Write("HDR", 3);
+        expected.replace(2, 3, "HDR");
+        s.SetPosition(400000);  // and inside what already went out
+        s.Write("MID", 3);
+        expected.replace(400000, 3, "MID");
+        char back[3];
+        s.SetPosition(2);
+        ASSERT_EQ(s.Read(back, 3), 3);
+        EXPECT_EQ(std::string(back, 3), "HDR");
+        s.Seek(0, soEnd);
+        s.Write("END", 3);
+        expected += "END";
+        EXPECT_EQ(s.Position(), int64_t(expected.size()));
+        ASSERT_TRUE(s.Commit());
+    }
+    ASSERT_EQ(ReadAll(target), expected);
+
+    TFileReadStream r(target.string());
+    std::string got(expected.size(), '\0');
+    int64_t at = 0;
+    for (int64_t size : {1, 2, 65535, 3, 200000, 65536, 7}) {
+        ASSERT_EQ(r.Read(got.data() + at, size), size);
+        at += size;
+    }
+    ASSERT_EQ(r.Read(got.data() + at, int64_t(got.size()) - at + 10), int64_t(got.size()) - at);
+    EXPECT_EQ(got, expected);
+    char c[4];
+    r.SetPosition(400000);  // back into a window read long ago
+    ASSERT_TRUE(r.ReadBuffer(c, 3));
+    EXPECT_EQ(std::string(c, 3), "MID");
+    r.SetPosition(3);
+    ASSERT_TRUE(r.ReadBuffer(c, 2));
+    EXPECT_EQ(std::string(c, 2), "DR");
+    r.Seek(-2, soEnd);
+    EXPECT_EQ(r.Read(c, 4), 2);
+    EXPECT_EQ(r.Read(c, 1), 0);
+}
+
 TEST(StreamTest, AtomicWriteIntoMissingFolderThrowsCreateError)
 {
     EXPECT_THROW(TAtomicFileWriteStream("/nonexistent/folder/x.bmp"), EFCreateError);

@@ -88,6 +88,31 @@ TEST(QuantizerTest, NeuralReducerMapsToNearbyColours)
     }
 }
 
+TEST(QuantizerTest, NeuralMappingPicksTheNearestPaletteEntry)
+{
+    // Palettes of 256 and of a size that leaves padding in the search's last vector.
+    for (int n : {256, 133}) {
+        TIEBitmap b;
+        Noise(b, 400, 400, 3);
+        TRGB palette[256];
+        TIEQuantizer q(b, palette, n);
+        auto distance = [&](int i, const TRGB& c) {
+            return std::abs(palette[i].r - c.r) + std::abs(palette[i].g - c.g) + std::abs(palette[i].b - c.b);
+        };
+        std::mt19937 rng(11);
+        for (int k = 0; k < 20000; ++k) {
+            const uint32_t v = rng();
+            const TRGB c = CreateRGB(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v));
+            const int got = q.MapColor(c);
+            ASSERT_GE(got, 0);
+            ASSERT_LT(got, n);
+            int nearest = 1000;
+            for (int i = 0; i < n; ++i) nearest = std::min(nearest, distance(i, c));
+            ASSERT_EQ(distance(got, c), nearest) << "n " << n << " colour " << (v & 0xFFFFFF);
+        }
+    }
+}
+
 TEST(QuantizerTest, BoxSplitterSeparatesClustersAndMapsByCell)
 {
     // Four colour clusters: 4 boxes with their means.
