@@ -2,10 +2,13 @@
 # TIFF codec speed against libtiff's tiffcp on the same files, in one run:
 #  - a 600-dpi A4 text page (4960 x 7016, 1 bit): Group 4 decoding and encoding;
 #  - a 300-dpi A4 colour page (2480 x 3508): LZW decoding (written uncompressed).
-# Usage: bench/tiff/run.sh [build-dir]. Prints each time and the ratio tiffcp / ours
-# (above 1 means we are faster), in CPU time.
+# Usage: bench/tiff/run.sh [build-dir] [--callgrind]. Prints each time and the ratio
+# tiffcp / ours (above 1 means we are faster), in CPU time; with --callgrind also the ratio of
+# instruction counts, which the other engineers' builds on the shared cores do not disturb.
+# Build the Release tree first: cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
 set -euo pipefail
-build=${1:-build}
+build=${1:-build-bench}
+callgrind=${2:-}
 convert_tool=$(realpath "$build/cli/convert/numerak-convert")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,3 +41,17 @@ report "Group 4 decode + encode (A4 600)" "$ours" "$peer"
 ours=$(best "$convert_tool" --set TiffCompression=0 colour_lzw.tif out_none.tif)
 peer=$(best tiffcp -c none colour_lzw.tif peer_none.tif)
 report "LZW decode (A4 300 colour)" "$ours" "$peer"
+
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | awk '/Collected/ {print $NF}'
+}
+if [ "$callgrind" = --callgrind ]; then
+  for pair in "text_g4.tif out_g4.tif|-c g4 text_g4.tif peer_g4.tif" \
+              "--set TiffCompression=0 colour_lzw.tif out_none.tif|-c none colour_lzw.tif peer_none.tif"; do
+    # shellcheck disable=SC2086
+    ours=$(instructions "$convert_tool" ${pair%%|*})
+    # shellcheck disable=SC2086
+    peer=$(instructions tiffcp ${pair#*|})
+    printf '%-58s ours %d  tiffcp %d  ratio %.2f\n' "instructions: ${pair#*|}" "$ours" "$peer" "$(echo "$peer / $ours" | bc -l)"
+  done
+fi

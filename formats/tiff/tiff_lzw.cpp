@@ -24,8 +24,8 @@ constexpr unsigned LzwPrefix(TLzwEntry e) { return unsigned(e & 0xFFFF); }
 constexpr unsigned LzwLength(TLzwEntry e) { return unsigned(e >> 16 & 0xFFFF); }
 constexpr uint8_t LzwSuffix(TLzwEntry e) { return uint8_t(e >> 32); }
 constexpr uint8_t LzwFirst(TLzwEntry e) { return uint8_t(e >> 40); }
-// The code at which the width grows past width bits: one code early, 10 bits at 511, 11 at
-// 1023, 12 at 2047 and no further.
+// The next code at which the width grows past width bits: one code early, 10 bits at 511, 11
+// at 1023, 12 at 2047. At 12 bits it is the code one beyond a full table, which is an error.
 constexpr int LzwGrowAt(int width) { return width >= 12 ? kMaxCodes + 1 : (1 << width) - 1; }
 
 // Code reader over the strip, most significant bit first. Whole words are loaded while eight
@@ -73,7 +73,7 @@ struct TLzwDecodeState {
         for (unsigned i = 0; i < 256; ++i) Table[i] = LzwEntry(0, 1, i, i);
     }
     TLzwCodeReader Codes;
-    TLzwEntry Table[kMaxCodes];
+    TLzwEntry Table[kMaxCodes + 1];
     int NextCode = kFirstFree;
     int Width = 9;
     int Previous = -1;
@@ -95,12 +95,14 @@ struct TLzwDecodeState {
         int growAt = LzwGrowAt(width);
         // Adds previous + byte to the table.
         auto add = [&](uint8_t byte) {
-            if (next >= kMaxCodes) return false;
-            // The prefix's first byte and length + 1, then the prefix code and the suffix.
+            // The prefix's first byte and length + 1, then the prefix code and the suffix. The
+            // table has a spare entry, so the one addition too many is refused after the store.
             constexpr TLzwEntry kKeep = LzwEntry(0, 0xFFFF, 0, 0xFF);
             table[next] = ((table[previous] & kKeep) + LzwEntry(0, 1, 0, 0)) | TLzwEntry(unsigned(previous)) |
                           TLzwEntry(byte) << 32;
-            if (++next == growAt) growAt = LzwGrowAt(++width);
+            if (++next != growAt) return true;
+            if (width == 12) return false;
+            growAt = LzwGrowAt(++width);
             return true;
         };
         // Writes the string of code at the fill level, last byte first.
