@@ -3,6 +3,7 @@
 #include "app/main_form.h"
 
 #include "app/system_info.h"
+#include "documents/default_formats.h"
 #include "formats/imageio/lzw_install.h"
 #include "platform/controls/radio_group.h"
 #include "platform/dialogs/dialogs.h"
@@ -24,13 +25,6 @@
 namespace {
 const QString SettingsKey = QStringLiteral("\\Software\\Numerak!");
 constexpr int DocumentsFolderId = 5;
-
-// The default format's stored text and the save dialog's file type for it.
-struct TDefaultFormat {
-    const char* Text;
-    int FilterIndex;
-};
-constexpr std::array<TDefaultFormat, 5> DefaultFormats{{{"tif", 2}, {"bmp", 5}, {"jpeg", 1}, {"png", 4}, {"gif", 12}}};
 
 std::optional<int> DecimalInteger(const QString& text)
 {
@@ -75,8 +69,8 @@ const std::array<TSetting, 14> Settings{{
      [](TForm1& f, const QString& v) { if (auto n = DecimalInteger(v)) f.move(f.x(), *n); }},
     {"Format par défaut", true,
      [](const TForm1& f) {
-         const int index = f.formats->ItemIndex();
-         return index < 0 ? QString() : QString::fromLatin1(DefaultFormats[static_cast<std::size_t>(index)].Text);
+         const TDefaultFormat* format = DefaultFormatAt(f.formats->ItemIndex());
+         return format ? QString::fromLatin1(format->Text) : QString();
      },
      [](TForm1& f, const QString& v) {
          f.formats->SetItemIndex(-1);

@@ -2,6 +2,7 @@
 
 #include "app/main_form.h"
 
+#include "platform/controls/radio_group.h"
 #include "platform/proc/image_proc.h"
 #include "platform/view/image_view.h"
 
@@ -10,6 +11,13 @@ namespace {
 constexpr int Modified = 1;
 constexpr int AdjustmentPages = 4190;  // Contrast, HSV, HSL, RGB, Equalization, FFT
 constexpr int EffectPages = 4000;      // User filter, Bump map, Lens, Wave, Morph filters, Rotate
+
+// The dialog speaks the window's language (item 1 of the language group is English).
+void OpenPreviews(TImageView& view, int pages, int languageIndex)
+{
+    view.Proc().Language = languageIndex == 1 ? dlEnglish : dlFrench;
+    view.Proc().DoPreviews(pages);
+}
 
 } // namespace
 
@@ -22,7 +30,7 @@ void TForm1::AjustagedesCouleurs1_oldClick()
 {
     TImageView* view = ActiveView();
     if (!view) return;
-    view->Proc().DoPreviews(AdjustmentPages);
+    OpenPreviews(*view, AdjustmentPages, langage->ItemIndex());
     view->Tag = Modified;
 }
 
@@ -30,7 +38,7 @@ void TForm1::Effets1_oldClick()
 {
     TImageView* view = ActiveView();
     if (!view) return;
-    view->Proc().DoPreviews(EffectPages);
+    OpenPreviews(*view, EffectPages, langage->ItemIndex());
     view->Tag = Modified;
 }
 

@@ -17,13 +17,16 @@ namespace {
 
 constexpr int kPreviewSide = 180;
 
+constexpr int kNoBmpForm = -1;
+
 struct TSaveType {
     const char* Name;
     const char* Extension;
+    int BmpVersion = kNoBmpForm;  // the header form a BMP type asks for
 };
 constexpr std::array<TSaveType, 12> kSaveTypes{{
     {"JPEG Bitmap (JPG)", "jpg"}, {"TIFF Bitmap (TIF)", "tif"}, {"PaintBrush (PCX)", "pcx"},
-    {"Portable Network Graphics (PNG)", "png"}, {"Windows Bitmap (BMP)", "bmp"}, {"OS/2 Bitmap (BMP)", "bmp"},
+    {"Portable Network Graphics (PNG)", "png"}, {"Windows Bitmap (BMP)", "bmp", 1}, {"OS/2 Bitmap (BMP)", "bmp", 2},
     {"Targa Bitmap (TGA)", "tga"}, {"Portable PixMap (PXM)", "pxm"}, {"Portable PixMap (PPM)", "ppm"},
     {"Portable GreyMap (PGM)", "pgm"}, {"Portable Bitmap (PBM)", "pbm"}, {"Compuserve Bitmap (GIF)", "gif"},
 }};
@@ -82,6 +85,14 @@ QString SaveTypeExtension(int filterIndex)
 {
     if (filterIndex < 1 || filterIndex > int(kSaveTypes.size())) return {};
     return QString(".") + kSaveTypes[filterIndex - 1].Extension;
+}
+
+void ApplySaveTypeForm(const QString& fileName, int filterIndex, TIOParamsVals& params)
+{
+    if (filterIndex < 1 || filterIndex > int(kSaveTypes.size())) return;
+    const int version = kSaveTypes[filterIndex - 1].BmpVersion;
+    const TFileFormatInfo* row = IEFindFormatByExtension(IEFileExtension(fileName.toStdString()));
+    if (version != kNoBmpForm && row && row->FileType == ftBMP) params.BmpVersion = uint8_t(version);
 }
 
 QString NameForSaveType(const QString& fileName, int filterIndex)

@@ -3,6 +3,7 @@
 // rules, and the Qt dialogs with an image preview (used when the program's dialogs are the
 // real ones; a scripted provider answers them in tests).
 
+#include "formats/core/io_params.h"
 #include "platform/dialogs/dialogs.h"
 
 #include <QString>
@@ -14,6 +15,10 @@ QString OpenImageFilter();
 QString SaveImageFilter();
 // First extension (with its dot, lower case) of save file type index (1-based); empty when out of range.
 QString SaveTypeExtension(int filterIndex);
+// The BMP types choose the header form: a ".bmp" name saved as "OS/2 Bitmap (BMP)" gets the
+// 12-byte OS/2 header, as "Windows Bitmap (BMP)" the 40-byte Windows one. Other names and
+// types leave params alone.
+void ApplySaveTypeForm(const QString& fileName, int filterIndex, TIOParamsVals& params);
 // The name box after the user picks another type: cut at the first "." and add that type's extension.
 QString NameForSaveType(const QString& fileName, int filterIndex);
 // A confirmed name without an extension gets the selected type's.

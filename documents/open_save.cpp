@@ -2,6 +2,7 @@
 
 #include "app/main_form.h"
 
+#include "documents/default_formats.h"
 #include "documents/document_messages.h"
 #include "documents/image_file_dialogs.h"
 #include "formats/imageio/image_io.h"
@@ -20,9 +21,6 @@ namespace {
 
 constexpr int Modified = 1;
 const QString CaptionPrefix = QStringLiteral("Numerak! 3.0 : ");
-
-// Save dialog file type (1-based) preselected by each item of the default-format group.
-constexpr int DefaultFormatFilterIndex[] = {2, 5, 1, 4, 12};
 
 bool IsEnglish(const TRadioGroup* langage)
 {
@@ -101,6 +99,7 @@ void TForm1::Enregistrersous1_oldClick()
             Dialogs().MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != TModalResult::mrYes)
             return;
         TImageIO& io = view->IO();
+        ApplySaveTypeForm(path, answer->FilterIndex, io.Params);
         io.SaveToFile(path.toStdString());
         if (io.Aborting) {
             // Nothing was written: the changes are still unsaved.
@@ -141,6 +140,5 @@ void TForm1::CustomItem1Click()
 
 void TForm1::formatsClick()
 {
-    const int index = formats->ItemIndex();
-    if (index >= 0 && index < int(std::size(DefaultFormatFilterIndex))) SaveImageDialog1.FilterIndex = DefaultFormatFilterIndex[index];
+    if (const TDefaultFormat* format = DefaultFormatAt(formats->ItemIndex())) SaveImageDialog1.FilterIndex = format->FilterIndex;
 }

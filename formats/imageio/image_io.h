@@ -43,6 +43,8 @@ public:
     bool Aborting = false;
     std::function<void(void* sender, int percent)> OnProgress;
     std::function<void()> OnFinishWork;
+    // Asked before the image-options dialog of DoPreviews; setting handled replaces the dialog.
+    std::function<void(void* sender, bool& handled)> OnDoPreviews;
     bool AutoAdjustDPI = false;
     bool FilteredAdjustDPI = false;
     bool StreamHeaders = false;

@@ -58,30 +58,36 @@ QImage AdjustContrast(const QImage& image, int contrast, int brightness)
     return MapPixels(image, [&](QRgb c) { return qRgb(lut[qRed(c)], lut[qGreen(c)], lut[qBlue(c)]); });
 }
 
-QImage AdjustHSV(const QImage& image, int hue, int saturation, int value)
+namespace {
+
+// Shifts hue, saturation and a third component (value or lightness) of every pixel in the
+// colour model that get and make convert to and from.
+template <class Get, class Make>
+QImage ShiftHueModel(const QImage& image, int hue, int saturation, int third, Get get, Make make)
 {
     return MapPixels(image, [&](QRgb c) {
-        float h, s, v;
-        QColor(c).getHsvF(&h, &s, &v);
-        if (h < 0) h = 0;
+        float h, s, t;
+        get(QColor(c), &h, &s, &t);
+        if (h < 0) h = 0;  // achromatic
         h = std::fmod(h + hue / 360.0f + 1.0f, 1.0f);
         s = std::clamp(s + saturation / 100.0f, 0.0f, 1.0f);
-        v = std::clamp(v + value / 100.0f, 0.0f, 1.0f);
-        return QColor::fromHsvF(h, s, v).rgb();
+        t = std::clamp(t + third / 100.0f, 0.0f, 1.0f);
+        return make(h, s, t).rgb();
     });
+}
+
+} // namespace
+
+QImage AdjustHSV(const QImage& image, int hue, int saturation, int value)
+{
+    return ShiftHueModel(image, hue, saturation, value, [](const QColor& c, float* h, float* s, float* v) { c.getHsvF(h, s, v); },
+                         [](float h, float s, float v) { return QColor::fromHsvF(h, s, v); });
 }
 
 QImage AdjustHSL(const QImage& image, int hue, int saturation, int lightness)
 {
-    return MapPixels(image, [&](QRgb c) {
-        float h, s, l;
-        QColor(c).getHslF(&h, &s, &l);
-        if (h < 0) h = 0;
-        h = std::fmod(h + hue / 360.0f + 1.0f, 1.0f);
-        s = std::clamp(s + saturation / 100.0f, 0.0f, 1.0f);
-        l = std::clamp(l + lightness / 100.0f, 0.0f, 1.0f);
-        return QColor::fromHslF(h, s, l).rgb();
-    });
+    return ShiftHueModel(image, hue, saturation, lightness, [](const QColor& c, float* h, float* s, float* l) { c.getHslF(h, s, l); },
+                         [](float h, float s, float l) { return QColor::fromHslF(h, s, l); });
 }
 
 QImage AdjustRGB(const QImage& image, int red, int green, int blue)

@@ -190,7 +190,7 @@ bool TImageProc::DoPreviews(int pages)
     if (bitmap.Empty()) return false;
     const QRect rect = WorkRect();
     const QImage source = BitmapRectToQImage(bitmap, rect);
-    TPreviewsDialog dialog(source, pages, /*keepSize=*/FView->Selected(), FView->window());
+    TPreviewsDialog dialog(source, pages, /*keepSize=*/FView->Selected(), Language, FView->window());
     if (dialog.exec() != QDialog::Accepted) return false;
     const QImage result = dialog.ApplyTo(source);
     AutoSaveUndo();

@@ -5,6 +5,7 @@
 // oldest dropped first. Undo restores the newest copy without consuming it.
 
 #include "formats/core/ie_bitmap.h"
+#include "platform/proc/dialog_texts.h"
 
 #include <QRect>
 #include <deque>
@@ -33,6 +34,8 @@ public:
     int UndoLimit = 1;
     // Colour of the corners a rotation uncovers and of a cleared image.
     TRGB Background = CreateRGB(255, 255, 255);
+    // Language of the preview dialog.
+    TDialogLanguage Language = dlFrench;
 
     void SaveUndo();
     void Undo();

@@ -181,6 +181,11 @@ bool DoPreviews(TImageIO& io, int pages, QWidget* parent)
 {
     if (TIEBitmap* bitmap = io.IEBitmap(); bitmap && !bitmap->Empty() && bitmap->PixelFormat() != ipf1Bit)
         bitmap->ConvertTo(ipf24RGB);
+    if (io.OnDoPreviews) {
+        bool handled = false;
+        io.OnDoPreviews(&io, handled);
+        if (handled) return true;
+    }
     TIOPreviewsDialog dialog(io, pages, parent);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -29,5 +29,6 @@ private:
 
 // Shows the dialog on the pages of mask for io's image and Params; the bitmap first becomes
 // ipf24RGB unless it is ipf1Bit or ipf24RGB already. True when the user confirmed, and only
-// then are Params changed.
+// then are Params changed. An OnDoPreviews handler of io that sets handled replaces the dialog
+// and makes the result true.
 bool DoPreviews(TImageIO& io, int pages, QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/proc/previews_dialog.h"
 
+#include "platform/proc/dialog_texts.h"
 #include "platform/proc/effects.h"
 #include "platform/proc/image_proc.h"
 #include "platform/proc/rotate.h"
@@ -26,10 +27,10 @@ constexpr int kPreviewSide = 220;
 enum TParamKind { pkSlider, pkChoice, pkKernel };
 
 struct TEffectParam {
-    const char* Label;
+    TDialogText Label;
     TParamKind Kind;
     int Min, Max, Default;
-    QStringList Choices = {};
+    std::vector<TDialogText> Choices = {};
 };
 
 using TApply = std::function<QImage(const QImage&, const std::vector<int>&, bool keepSize)>;
@@ -38,7 +39,7 @@ using TApply = std::function<QImage(const QImage&, const std::vector<int>&, bool
 
 struct TEffectPageInfo {
     int Bit;
-    const char* Title;
+    TDialogText Title;
     std::vector<TEffectParam> Params;
     TApply Apply;
 };
@@ -48,43 +49,59 @@ namespace {
 const std::vector<TEffectPageInfo>& PageTable()
 {
     static const std::vector<TEffectPageInfo> table = {
-        {ppeColorAdjust, "Contrast", {{"Contrast", pkSlider, -100, 100, 0}, {"Brightness", pkSlider, -100, 100, 0}},
+        {ppeColorAdjust, {"Contraste", "Contrast"},
+         {{{"Contraste", "Contrast"}, pkSlider, -100, 100, 0}, {{"Luminosité", "Brightness"}, pkSlider, -100, 100, 0}},
          [](const QImage& i, const std::vector<int>& v, bool) { return AdjustContrast(i, v[0], v[1]); }},
-        {ppeHSV, "HSV", {{"Hue", pkSlider, -180, 180, 0}, {"Saturation", pkSlider, -100, 100, 0}, {"Value", pkSlider, -100, 100, 0}},
+        {ppeHSV, {"TSV", "HSV"},
+         {{{"Teinte", "Hue"}, pkSlider, -180, 180, 0}, {{"Saturation", "Saturation"}, pkSlider, -100, 100, 0},
+          {{"Valeur", "Value"}, pkSlider, -100, 100, 0}},
          [](const QImage& i, const std::vector<int>& v, bool) { return AdjustHSV(i, v[0], v[1], v[2]); }},
-        {ppeHSL, "HSL", {{"Hue", pkSlider, -180, 180, 0}, {"Saturation", pkSlider, -100, 100, 0}, {"Lightness", pkSlider, -100, 100, 0}},
+        {ppeHSL, {"TSL", "HSL"},
+         {{{"Teinte", "Hue"}, pkSlider, -180, 180, 0}, {{"Saturation", "Saturation"}, pkSlider, -100, 100, 0},
+          {{"Clarté", "Lightness"}, pkSlider, -100, 100, 0}},
          [](const QImage& i, const std::vector<int>& v, bool) { return AdjustHSL(i, v[0], v[1], v[2]); }},
-        {ppeRGB, "RGB", {{"Red", pkSlider, -255, 255, 0}, {"Green", pkSlider, -255, 255, 0}, {"Blue", pkSlider, -255, 255, 0}},
+        {ppeRGB, {"RVB", "RGB"},
+         {{{"Rouge", "Red"}, pkSlider, -255, 255, 0}, {{"Vert", "Green"}, pkSlider, -255, 255, 0},
+          {{"Bleu", "Blue"}, pkSlider, -255, 255, 0}},
          [](const QImage& i, const std::vector<int>& v, bool) { return AdjustRGB(i, v[0], v[1], v[2]); }},
-        {ppeUserFilter, "User filter",
-         {{"Kernel", pkKernel, -99, 99, 0}, {"Divisor", pkSlider, -100, 100, 1}, {"Bias", pkSlider, -255, 255, 0}},
+        {ppeUserFilter, {"Filtre personnalisé", "User filter"},
+         {{{"Noyau", "Kernel"}, pkKernel, -99, 99, 0}, {{"Diviseur", "Divisor"}, pkSlider, -100, 100, 1},
+          {{"Décalage", "Bias"}, pkSlider, -255, 255, 0}},
          [](const QImage& i, const std::vector<int>& v, bool) {
              std::array<int, 9> k;
              std::copy_n(v.begin(), 9, k.begin());
              return UserFilter(i, k, v[9], v[10]);
          }},
-        {ppeEqualize, "Equalization", {{"Channels", pkChoice, 0, 1, 0, {"Luminance", "Each channel"}}},
+        {ppeEqualize, {"Égalisation", "Equalization"},
+         {{{"Canaux", "Channels"}, pkChoice, 0, 1, 0, {{"Luminance", "Luminance"}, {"Chaque canal", "Each channel"}}}},
          [](const QImage& i, const std::vector<int>& v, bool) { return Equalize(i, v[0] == 1); }},
-        {ppeBumpMap, "Bump map",
-         {{"Light X (%)", pkSlider, 0, 100, 25}, {"Light Y (%)", pkSlider, 0, 100, 25}, {"Depth", pkSlider, 1, 100, 20},
-          {"Mix (%)", pkSlider, 0, 100, 100}},
+        {ppeBumpMap, {"Relief", "Bump map"},
+         {{{"Lumière X (%)", "Light X (%)"}, pkSlider, 0, 100, 25}, {{"Lumière Y (%)", "Light Y (%)"}, pkSlider, 0, 100, 25},
+          {{"Profondeur", "Depth"}, pkSlider, 1, 100, 20}, {{"Mélange (%)", "Mix (%)"}, pkSlider, 0, 100, 100}},
          [](const QImage& i, const std::vector<int>& v, bool) { return BumpMap(i, v[0], v[1], v[2], v[3]); }},
-        {ppeLens, "Lens",
-         {{"Centre X (%)", pkSlider, 0, 100, 50}, {"Centre Y (%)", pkSlider, 0, 100, 50}, {"Radius (%)", pkSlider, 1, 100, 40},
-          {"Refraction", pkSlider, 10, 50, 17}},
+        {ppeLens, {"Lentille", "Lens"},
+         {{{"Centre X (%)", "Centre X (%)"}, pkSlider, 0, 100, 50}, {{"Centre Y (%)", "Centre Y (%)"}, pkSlider, 0, 100, 50},
+          {{"Rayon (%)", "Radius (%)"}, pkSlider, 1, 100, 40}, {{"Réfraction", "Refraction"}, pkSlider, 10, 50, 17}},
          [](const QImage& i, const std::vector<int>& v, bool) { return Lens(i, v[0], v[1], v[2], v[3]); }},
-        {ppeWave, "Wave",
-         {{"Amplitude (%)", pkSlider, 0, 20, 2}, {"Wavelength (%)", pkSlider, 1, 100, 20}, {"Phase", pkSlider, 0, 359, 0},
-          {"Borders", pkChoice, 0, 1, 1, {"Repeat", "Reflect"}}},
+        {ppeWave, {"Ondulation", "Wave"},
+         {{{"Amplitude (%)", "Amplitude (%)"}, pkSlider, 0, 20, 2}, {{"Longueur d'onde (%)", "Wavelength (%)"}, pkSlider, 1, 100, 20},
+          {{"Phase", "Phase"}, pkSlider, 0, 359, 0},
+          {{"Bords", "Borders"}, pkChoice, 0, 1, 1, {{"Répéter", "Repeat"}, {"Refléter", "Reflect"}}}},
          [](const QImage& i, const std::vector<int>& v, bool) { return Wave(i, v[0], v[1], v[2], v[3] == 1); }},
-        {ppeMorphFilters, "Morph filters",
-         {{"Filter", pkChoice, 0, 3, 0, {"Erode", "Dilate", "Open", "Close"}}, {"Window size", pkSlider, 2, 15, 3}},
+        {ppeMorphFilters, {"Filtres morphologiques", "Morph filters"},
+         {{{"Filtre", "Filter"}, pkChoice, 0, 3, 0,
+           {{"Érosion", "Erode"}, {"Dilatation", "Dilate"}, {"Ouverture", "Open"}, {"Fermeture", "Close"}}},
+          {{"Taille de la fenêtre", "Window size"}, pkSlider, 2, 15, 3}},
          [](const QImage& i, const std::vector<int>& v, bool) { return Morph(i, TMorphOperation(v[0]), v[1]); }},
-        {ppeRotate, "Rotate", {{"Angle", pkSlider, -180, 180, 0}, {"Antialias", pkChoice, 0, 1, 1, {"Off", "On"}}},
+        {ppeRotate, {"Rotation", "Rotate"},
+         {{{"Angle", "Angle"}, pkSlider, -180, 180, 0},
+          {{"Anticrénelage", "Antialias"}, pkChoice, 0, 1, 1, {{"Non", "Off"}, {"Oui", "On"}}}},
          [](const QImage& i, const std::vector<int>& v, bool keepSize) {
              return RotateImage(i, v[0], v[1] == 1, qRgb(255, 255, 255), keepSize);
          }},
-        {ppeFFT, "FFT", {{"Filter", pkChoice, 0, 1, 0, {"Low pass", "High pass"}}, {"Radius (%)", pkSlider, 0, 100, 100}},
+        {ppeFFT, {"FFT", "FFT"},
+         {{{"Filtre", "Filter"}, pkChoice, 0, 1, 0, {{"Passe-bas", "Low pass"}, {"Passe-haut", "High pass"}}},
+          {{"Rayon (%)", "Radius (%)"}, pkSlider, 0, 100, 100}},
          [](const QImage& i, const std::vector<int>& v, bool) { return FftFilter(i, TFftFilter(v[0]), v[1]); }},
     };
     return table;
@@ -109,10 +126,16 @@ struct TPreviewsDialog::TPage {
     std::vector<TValueControl> Controls;
 };
 
-TPreviewsDialog::TPreviewsDialog(const QImage& source, int pages, bool keepSize, QWidget* parent)
-    : QDialog(parent), FKeepSize(keepSize)
+// The dialog's own texts beside the pages'.
+constexpr TDialogText kTitle{"Aperçus", "Previews"};
+constexpr TDialogText kOriginal{"Original", "Original"};
+constexpr TDialogText kResult{"Résultat", "Result"};
+constexpr TDialogText kSpectrum{"Spectre", "Spectrum"};
+
+TPreviewsDialog::TPreviewsDialog(const QImage& source, int pages, bool keepSize, TDialogLanguage language, QWidget* parent)
+    : QDialog(parent), FKeepSize(keepSize), FLanguage(language)
 {
-    setWindowTitle("Previews");
+    setWindowTitle(kTitle.In(language));
     FPreviewSource = source.width() > kPreviewSide || source.height() > kPreviewSide
                          ? source.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                          : source;
@@ -126,10 +149,10 @@ TPreviewsDialog::TPreviewsDialog(const QImage& source, int pages, bool keepSize,
         auto* widget = new QWidget;
         auto* form = new QFormLayout(widget);
         for (const TEffectParam& param : info.Params) {
-            const QString label = QString::fromUtf8(param.Label);
+            const QString label = param.Label.In(language);
             if (param.Kind == pkChoice) {
                 auto* combo = new QComboBox;
-                combo->addItems(param.Choices);
+                for (const TDialogText& choice : param.Choices) combo->addItem(choice.In(language));
                 combo->setCurrentIndex(param.Default);
                 combo->setAccessibleName(label);
                 connect(combo, &QComboBox::currentIndexChanged, this, &TPreviewsDialog::SchedulePreview);
@@ -166,7 +189,7 @@ TPreviewsDialog::TPreviewsDialog(const QImage& source, int pages, bool keepSize,
                 page.Controls.push_back({spin, nullptr});
             }
         }
-        FTabs->addTab(widget, QString::fromUtf8(info.Title));
+        FTabs->addTab(widget, info.Title.In(language));
         FPages.push_back(std::move(page));
     }
     connect(FTabs, &QTabWidget::currentChanged, this, &TPreviewsDialog::SchedulePreview);
@@ -178,13 +201,11 @@ TPreviewsDialog::TPreviewsDialog(const QImage& source, int pages, bool keepSize,
         label->setMinimumSize(kPreviewSide, kPreviewSide);
         label->setAlignment(Qt::AlignCenter);
     }
-    FBefore->setAccessibleName("Original");
-    FAfter->setAccessibleName("Result");
-    FSpectrum->setAccessibleName("Spectrum");
     FBefore->setPixmap(QPixmap::fromImage(FPreviewSource));
     auto* previews = new QHBoxLayout;
-    for (auto [label, title] : {std::pair{FBefore, "Original"}, std::pair{FAfter, "Result"}, std::pair{FSpectrum, "Spectrum"}}) {
-        auto* box = new QGroupBox(title);
+    for (auto [label, title] : {std::pair{FBefore, kOriginal}, std::pair{FAfter, kResult}, std::pair{FSpectrum, kSpectrum}}) {
+        label->setAccessibleName(title.In(language));
+        auto* box = new QGroupBox(title.In(language));
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->addWidget(label);
         previews->addWidget(box);
@@ -211,7 +232,7 @@ TPreviewsDialog::~TPreviewsDialog() = default;
 QStringList TPreviewsDialog::PageTitles() const
 {
     QStringList titles;
-    for (const TPage& page : FPages) titles << QString::fromUtf8(page.Info->Title);
+    for (const TPage& page : FPages) titles << page.Info->Title.In(FLanguage);
     return titles;
 }
 

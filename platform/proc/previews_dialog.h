@@ -2,6 +2,8 @@
 // The preview dialog of adjustments and effects: the pages chosen by a mask of TPreviewPage
 // bits, each with its parameters and a live preview of its result on a reduced copy.
 
+#include "platform/proc/dialog_texts.h"
+
 #include <QDialog>
 #include <QImage>
 #include <vector>
@@ -16,7 +18,7 @@ class TPreviewsDialog : public QDialog {
     Q_OBJECT
 public:
     // keepSize: the result must keep the source's size (it replaces a selection).
-    TPreviewsDialog(const QImage& source, int pages, bool keepSize, QWidget* parent = nullptr);
+    TPreviewsDialog(const QImage& source, int pages, bool keepSize, TDialogLanguage language = dlFrench, QWidget* parent = nullptr);
     ~TPreviewsDialog() override;
 
     // The current page's effect applied to image with the parameters as set.
@@ -37,6 +39,7 @@ private:
     QImage FPreviewSource;
     QImage FPreviewResult;
     bool FKeepSize;
+    TDialogLanguage FLanguage;
     QTabWidget* FTabs;
     QLabel* FBefore;
     QLabel* FAfter;

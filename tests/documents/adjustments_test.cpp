@@ -1,5 +1,7 @@
 #include "tests/documents/form_fixture.h"
 
+#include "platform/controls/radio_group.h"
+
 #include "platform/proc/previews_dialog.h"
 #include "platform/view/image_view.h"
 
@@ -47,7 +49,7 @@ TEST_F(TAdjustmentsTest, DialogsMarkModifiedWhetherConfirmedOrNot)
     Open(MakeBmp("page.bmp", 8, 8));
     const auto start = PixelAt(View()->IEBitmap(), 1, 1);
     WhenModal<TPreviewsDialog>([](TPreviewsDialog& d) {
-        EXPECT_EQ(d.PageTitles().first(), "User filter");
+        EXPECT_EQ(d.PageTitles().first(), "Filtre personnalisé");
         d.reject();
     });
     Form->Effets1_oldClick();
@@ -55,8 +57,10 @@ TEST_F(TAdjustmentsTest, DialogsMarkModifiedWhetherConfirmedOrNot)
     EXPECT_EQ(PixelAt(View()->IEBitmap(), 1, 1), start);
 
     View()->Tag = 0;
+    Form->langage->SetItemIndex(1);  // the dialog follows the window's language
     WhenModal<TPreviewsDialog>([](TPreviewsDialog& d) {
         EXPECT_EQ(d.PageTitles().first(), "Contrast");
+        EXPECT_EQ(d.windowTitle(), "Previews");
         d.Pages()->setCurrentIndex(3);  // RGB
         d.SetValue(3, 0, 100);
         d.accept();

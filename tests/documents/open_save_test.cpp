@@ -198,23 +198,82 @@ TEST_F(TOpenSaveTest, DefaultFormatPreselectsTheSaveType)
     }
 }
 
-// The types whose writers are in: each writes a file that reads back at the same size.
+// Header size field of a BMP file: 12 for the OS/2 form, 40 for the Windows one.
+uint32_t BmpHeaderSize(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(14)) return 0;
+    const QByteArray b = f.read(4);
+    return b.size() < 4 ? 0 : uint8_t(b[0]) | uint8_t(b[1]) << 8 | uint8_t(b[2]) << 16 | uint32_t(uint8_t(b[3])) << 24;
+}
+
+// ImageMagick's name of the file's format and its size, or empty when it cannot read it.
+QString PeerIdentify(const QString& path)
+{
+    QProcess identify;
+    identify.start("identify", {"-format", "%m %wx%h", path});
+    if (!identify.waitForFinished(30000) || identify.exitCode() != 0) return {};
+    return QString::fromUtf8(identify.readAllStandardOutput()).trimmed();
+}
+
+// Every writable type of the save dialog writes a file that we and ImageMagick read back at
+// the same size, in the format the type names (the pixmap writer picks its kind from the
+// image, not from the extension, so for those only the size is checked), with the pixels kept
+// by the lossless ones.
 TEST_F(TOpenSaveTest, SavesInEachWritableFormat)
 {
     Open(MakeBmp("page.bmp", 40, 30));
-    for (const char* extension : {"tif", "bmp", "pxm", "ppm", "pgm", "pbm", "gif"}) {
-        SCOPED_TRACE(extension);
-        const QString path = WorkPath(QString("out.") + extension);
-        Form->Ngatif1_oldClick();
-        Script->ChooseSave(path);
+    const bool peer = !PeerIdentify(WorkPath("page.bmp")).isEmpty();
+    struct TCase {
+        int FilterIndex;
+        const char* Name;
+        TImageFileType Type;
+        const char* PeerFormat;  // null: any pixmap kind
+        bool Lossless;
+    };
+    const TCase cases[] = {
+        {1, "out.jpg", ftJPEG, "JPEG", false}, {2, "out.tif", ftTIFF, "TIFF", true},  {3, "out.pcx", ftPCX, "PCX", true},
+        {4, "out.png", ftPNG, "PNG", true},    {5, "win.bmp", ftBMP, "BMP3", true},   {6, "os2.bmp", ftBMP, "BMP2", true},
+        {8, "out.pxm", ftPXM, "PPM", true},    {9, "out.ppm", ftPXM, "PPM", true},    {10, "out.pgm", ftPXM, nullptr, false},
+        {11, "out.pbm", ftPXM, nullptr, false}, {12, "out.gif", ftGIF, "GIF", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = WorkPath(c.Name);
+        View()->Tag = 1;
+        Script->ChooseSave(path, c.FilterIndex);
         Form->Enregistrersous1_oldClick();
         EXPECT_EQ(View()->Tag, 0);
         TImageIO check;
         check.LoadFromFile(path.toStdString());
         EXPECT_FALSE(check.Aborting);
+        EXPECT_EQ(check.Params.FileType, c.Type);
         EXPECT_EQ(check.IEBitmap()->Width(), 40);
         EXPECT_EQ(check.IEBitmap()->Height(), 30);
+        if (c.Lossless) {
+            EXPECT_EQ(PixelAt(*check.IEBitmap(), 39, 29), PixelAt(View()->IEBitmap(), 39, 29));
+            EXPECT_EQ(PixelAt(*check.IEBitmap(), 3, 2), PixelAt(View()->IEBitmap(), 3, 2));
+        }
+        if (peer) {
+            const QString found = PeerIdentify(path);
+            EXPECT_TRUE(found.endsWith(" 40x30")) << found.toStdString();
+            if (c.PeerFormat) {
+                EXPECT_TRUE(found.startsWith(QString(c.PeerFormat) + ' ')) << found.toStdString();
+            }
+        }
     }
+    // The two BMP types write the two header forms.
+    EXPECT_EQ(BmpHeaderSize(WorkPath("win.bmp")), 40u);
+    EXPECT_EQ(BmpHeaderSize(WorkPath("os2.bmp")), 12u);
+    TImageIO os2;
+    os2.LoadFromFile(WorkPath("os2.bmp").toStdString());
+    EXPECT_EQ(os2.Params.BmpVersion, 2);
+    // A name of another format keeps its format whatever BMP type is selected.
+    Script->ChooseSave(WorkPath("typed.png"), 6);
+    Form->Enregistrersous1_oldClick();
+    TImageIO typed;
+    typed.LoadFromFile(WorkPath("typed.png").toStdString());
+    EXPECT_EQ(typed.Params.FileType, ftPNG);
 }
 
 TEST_F(TOpenSaveTest, UnwritableNameWritesNothingAndStaysModified)
@@ -267,6 +326,32 @@ TEST_F(TOpenSaveTest, SaveAllWritesTheActiveTabIntoTheProgramFolder)
     Form->Enregistrersous1_oldClick();
     EXPECT_EQ(Script->Shown().back().Options.FileName, expected);
     QFile::remove(expected);
+}
+
+// A handler of the options hook that sets handled stands in for the dialog: save all then
+// writes without showing it; one that leaves handled alone lets the dialog show.
+TEST_F(TOpenSaveTest, OptionsHookReplacesTheDialogOnlyWhenHandled)
+{
+    Open(MakeBmp("a.bmp", 6, 6));
+    const QString expected = QDir(QCoreApplication::applicationDirPath()).filePath("Image 0.bmp");
+    QFile::remove(expected);
+    int asked = 0;
+    Form->ImageIO1.OnDoPreviews = [&](void* sender, bool& handled) {
+        EXPECT_EQ(sender, &Form->ImageIO1);
+        ++asked;
+        handled = asked == 1;
+    };
+    Form->CustomItem1Click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QFileInfo::exists(expected));
+    EXPECT_EQ(View()->Tag, 0);
+    QFile::remove(expected);
+
+    AnswerOptions(false);
+    Form->CustomItem1Click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(QFileInfo::exists(expected));
+    Form->ImageIO1.OnDoPreviews = nullptr;
 }
 
 } // namespace

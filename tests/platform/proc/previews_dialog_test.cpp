@@ -24,19 +24,33 @@ void WhenDialogShows(std::function<void(TPreviewsDialog&)> act)
     poll->start(5);
 }
 
-TEST(PreviewsDialog, MasksChooseThePagesInOrder)
+TEST(PreviewsDialog, MasksChooseThePagesInOrderInEachLanguage)
 {
     const QImage image(8, 8, QImage::Format_RGB32);
-    const std::vector<std::pair<int, QStringList>> cases = {
-        {4190, {"Contrast", "HSV", "HSL", "RGB", "Equalization", "FFT"}},
-        {4000, {"User filter", "Bump map", "Lens", "Wave", "Morph filters", "Rotate"}},
-        {8190, {"Contrast", "HSV", "HSL", "RGB", "User filter", "Equalization", "Bump map", "Lens", "Wave", "Morph filters",
-                "Rotate", "FFT"}},
+    struct TCase {
+        int Mask;
+        TDialogLanguage Language;
+        QStringList Titles;
     };
-    for (const auto& [mask, titles] : cases) {
-        TPreviewsDialog dialog(image, mask, false);
-        EXPECT_EQ(dialog.PageTitles(), titles) << mask;
+    const TCase cases[] = {
+        {4190, dlEnglish, {"Contrast", "HSV", "HSL", "RGB", "Equalization", "FFT"}},
+        {4000, dlEnglish, {"User filter", "Bump map", "Lens", "Wave", "Morph filters", "Rotate"}},
+        {8190, dlEnglish, {"Contrast", "HSV", "HSL", "RGB", "User filter", "Equalization", "Bump map", "Lens", "Wave", "Morph filters",
+                           "Rotate", "FFT"}},
+        {4190, dlFrench, {"Contraste", "TSV", "TSL", "RVB", "Égalisation", "FFT"}},
+        {4000, dlFrench, {"Filtre personnalisé", "Relief", "Lentille", "Ondulation", "Filtres morphologiques", "Rotation"}},
+    };
+    for (const TCase& c : cases) {
+        TPreviewsDialog dialog(image, c.Mask, false, c.Language);
+        EXPECT_EQ(dialog.PageTitles(), c.Titles) << c.Mask;
+        for (int i = 0; i < dialog.Pages()->count(); ++i) EXPECT_EQ(dialog.Pages()->tabText(i), c.Titles[i]);
     }
+    // The controls speak the same language as their page.
+    TPreviewsDialog french(image, ppeRGB, false, dlFrench);
+    QStringList names;
+    for (const QWidget* w : french.Pages()->widget(0)->findChildren<QWidget*>()) names << w->accessibleName();
+    EXPECT_TRUE(names.contains("Rouge") && names.contains("Vert") && names.contains("Bleu")) << names.join(',').toStdString();
+    EXPECT_EQ(french.windowTitle(), "Aperçus");
 }
 
 TEST(PreviewsDialog, PreviewFollowsTheControls)
