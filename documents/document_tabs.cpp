@@ -54,8 +54,9 @@ void TForm1::NewDocument()
     layout->addWidget(view);
     view->setVisible(true);
     view->setToolTip(QStringLiteral(" "));
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Both scroll bars, each shown while the image overflows that way: a fitted page needs none.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->Tag = 0;
 
     ImageIO1.SetAttachedImage(view);

@@ -6,6 +6,7 @@
 #include "platform/view/bitmap_image.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -49,8 +50,18 @@ int FilterIndexOf(const QFileDialog& dialog, const QStringList& filters)
     return int(filters.indexOf(dialog.selectedNameFilter())) + 1;
 }
 
+// The folder itself, or its nearest existing parent: a missing folder given to the dialog
+// would turn up as a file name in its name box.
+QString ExistingFolder(const QString& folder)
+{
+    QDir dir(folder.isEmpty() ? QDir::homePath() : folder);
+    while (!dir.exists() && dir.cdUp()) {}
+    return dir.exists() ? dir.absolutePath() : QDir::homePath();
+}
+
 void Prepare(QFileDialog& dialog, const TFileDialogOptions& options, const QStringList& filters)
 {
+    dialog.setDirectory(ExistingFolder(options.InitialDir));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (options.FilterIndex >= 1 && options.FilterIndex <= filters.size()) dialog.selectNameFilter(filters[options.FilterIndex - 1]);
@@ -110,7 +121,7 @@ std::optional<TFileDialogAnswer> OpenImageFile(const TFileDialogOptions& options
 {
     if (!RealDialogs()) return Dialogs().OpenFile(options);
     const QStringList filters = options.Filter.split(";;", Qt::SkipEmptyParts);
-    QFileDialog dialog(QApplication::activeWindow(), options.Title, options.InitialDir, options.Filter);
+    QFileDialog dialog(QApplication::activeWindow(), options.Title, QString(), options.Filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::ReadOnly);
@@ -148,7 +159,7 @@ std::optional<TFileDialogAnswer> SaveImageFile(const TFileDialogOptions& options
         answer = Dialogs().SaveFile(options);
     } else {
         const QStringList filters = options.Filter.split(";;", Qt::SkipEmptyParts);
-        QFileDialog dialog(QApplication::activeWindow(), options.Title, options.InitialDir, options.Filter);
+        QFileDialog dialog(QApplication::activeWindow(), options.Title, QString(), options.Filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         Prepare(dialog, options, filters);

@@ -192,6 +192,11 @@ bool TImageProc::DoPreviews(int pages)
     const QImage source = BitmapRectToQImage(bitmap, rect);
     TPreviewsDialog dialog(source, pages, /*keepSize=*/FView->Selected(), Language, FView->window());
     if (dialog.exec() != QDialog::Accepted) return false;
+    // The whole page can take a while where the preview took a moment.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const struct TRestoreCursor {
+        ~TRestoreCursor() { QApplication::restoreOverrideCursor(); }
+    } restore;
     const QImage result = dialog.ApplyTo(source);
     AutoSaveUndo();
     PutImage(rect, result);

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -131,6 +132,7 @@ constexpr TDialogText kTitle{"Aperçus", "Previews"};
 constexpr TDialogText kOriginal{"Original", "Original"};
 constexpr TDialogText kResult{"Résultat", "Result"};
 constexpr TDialogText kSpectrum{"Spectre", "Spectrum"};
+constexpr TDialogText kCancel{"Annuler", "Cancel"};
 
 TPreviewsDialog::TPreviewsDialog(const QImage& source, int pages, bool keepSize, TDialogLanguage language, QWidget* parent)
     : QDialog(parent), FKeepSize(keepSize), FLanguage(language)
@@ -213,6 +215,7 @@ TPreviewsDialog::TPreviewsDialog(const QImage& source, int pages, bool keepSize,
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Cancel)->setText(kCancel.In(language));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -184,8 +184,11 @@ void TImageView::SetViewBackground(TRGB color)
 
 void TImageView::UpdateScrollBars()
 {
-    const QSize area = viewport()->size();
     const QSize scaled = ScaledSize();
+    // A picture that fits the window without scroll bars gets none, even while they still show.
+    const QSize room = maximumViewportSize();
+    const bool fits = scaled.width() <= room.width() && scaled.height() <= room.height();
+    const QSize area = fits ? room : viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, scaled.width() - area.width()));
     verticalScrollBar()->setRange(0, std::max(0, scaled.height() - area.height()));
     horizontalScrollBar()->setPageStep(area.width());

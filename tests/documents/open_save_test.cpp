@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTabWidget>
 
 namespace {
@@ -36,6 +37,10 @@ TEST_F(TOpenSaveTest, OpenShowsCaptionTabNameAndStatus)
     EXPECT_EQ(Form->LastImageHeight, 2200);
     EXPECT_EQ(View()->Tag, 0);
     EXPECT_TRUE(View()->AutoFit());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(View()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(View()->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(View()->verticalScrollBar()->isVisible());
     for (const char* control : {"Copier1", "Enregistrersous1", "fermer", "retour45", "SpeedButton10", "zoom", "Annuler1"})
         EXPECT_TRUE(Enabled(control)) << control;
     EXPECT_FALSE(Enabled("toutfermer"));

@@ -3,6 +3,8 @@
 #include "platform/view/image_view.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
@@ -51,6 +53,7 @@ TEST(PreviewsDialog, MasksChooseThePagesInOrderInEachLanguage)
     for (const QWidget* w : french.Pages()->widget(0)->findChildren<QWidget*>()) names << w->accessibleName();
     EXPECT_TRUE(names.contains("Rouge") && names.contains("Vert") && names.contains("Bleu")) << names.join(',').toStdString();
     EXPECT_EQ(french.windowTitle(), "Aperçus");
+    EXPECT_EQ(french.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text(), "Annuler");
 }
 
 TEST(PreviewsDialog, PreviewFollowsTheControls)

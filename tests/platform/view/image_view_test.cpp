@@ -72,6 +72,24 @@ TEST(ImageView, FitShowsTheWholeImageAndAutoFitFollowsTheWindow)
     EXPECT_NEAR(f.view.Zoom(), 200.0, 1e-9);
 }
 
+// A fitted image needs no scroll bars, also when a larger zoom had shown them.
+TEST(ImageView, FitAfterZoomDropsTheScrollBars)
+{
+    TViewFixture f(400, 300);
+    f.SetImage(4960, 7016, [](int, int) { return CreateRGB(9, 9, 9); });
+    f.view.SetZoom(100);
+    QApplication::processEvents();
+    ASSERT_TRUE(f.view.verticalScrollBar()->isVisible());
+    f.view.SetAutoFit(true);
+    QApplication::processEvents();
+    EXPECT_EQ(f.view.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(f.view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(f.view.verticalScrollBar()->isVisible());
+    EXPECT_FALSE(f.view.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(f.view.viewport()->size(), QSize(400, 300));
+    EXPECT_NEAR(f.view.Zoom(), 300.0 / 7016.0 * 100.0, 1e-9);
+}
+
 TEST(ImageView, PaintsPixelsAtEveryZoom)
 {
     TViewFixture f(64, 64);
