@@ -69,12 +69,13 @@ void BM_FullFrame(benchmark::State& state)
 }
 BENCHMARK(BM_FullFrame)->ArgName("zoom")->Arg(100)->Arg(50)->Arg(25)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond);
 
-// Pans by 100 pixels to the right and back, each step drawn on screen as the event loop does.
+// Pans by 100 pixels down and back up, each step drawn on screen as the event loop does (the
+// page is taller than the window at both zooms).
 void BM_Scroll100(benchmark::State& state)
 {
     auto view = PageView();
     view->SetZoom(double(state.range(0)));
-    QScrollBar* bar = view->horizontalScrollBar();
+    QScrollBar* bar = view->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
     QApplication::processEvents();
     int step = 100;
@@ -83,6 +84,7 @@ void BM_Scroll100(benchmark::State& state)
         step = -step;
         QApplication::processEvents();
     }
+    state.counters["scroll_range"] = bar->maximum();
 }
 BENCHMARK(BM_Scroll100)->ArgName("zoom")->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
 
