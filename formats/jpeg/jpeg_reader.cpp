@@ -70,10 +70,10 @@ void GuardScans(j_common_ptr cinfo)
         throw EIEJpegException("Aborted");
 }
 
+// Without a JFIF header the library reports unit 0 and 1 × 1, which the EXIF block may then
+// replace; the record's old figure would be the resolution of the file read before.
 void ReadDensity(const jpeg_decompress_struct& info, TIOParamsVals& params)
 {
-    if (!info.saw_JFIF_marker)
-        return;
     if (info.density_unit == 2) {
         params.DpiX = static_cast<int>(std::trunc(info.X_density * 2.54));
         params.DpiY = static_cast<int>(std::trunc(info.Y_density * 2.54));

@@ -178,21 +178,25 @@ TEST(Iptc, ImageMagickReadsOurBlock)
 TEST(Exif, ResolutionFallsBackOnTheExifBlock)
 {
     struct TCase {
+        bool Jfif;  // RGB files get no JFIF header from the library
         uint8_t JfifUnit;
         uint16_t JfifDensity;
         uint16_t ExifUnit;
         int Dpi;
-    } cases[] = {{0, 1, 2, 72}, {0, 1, 3, 182}, {1, 300, 2, 300}};
+    } cases[] = {{true, 0, 1, 2, 72}, {true, 0, 1, 3, 182}, {true, 1, 300, 2, 300}, {false, 0, 0, 2, 72}};
     TIEBitmap picture;
     MakeTestPicture(picture, 16, 16);
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Dpi);
+        SCOPED_TRACE(testing::Message() << c.Dpi << (c.Jfif ? " with JFIF" : " without JFIF"));
         TIOParamsVals params;
         params.JpegMarkers = {{0xE1, ExifBlock(72, 72, c.ExifUnit)}};
+        params.JpegColorSpace = c.Jfif ? 2 : 0;
         std::vector<uint8_t> bytes = Write(picture, params);
-        SetJfifDensity(bytes, c.JfifUnit, c.JfifDensity, c.JfifDensity);
+        if (c.Jfif)
+            SetJfifDensity(bytes, c.JfifUnit, c.JfifDensity, c.JfifDensity);
         TIEBitmap back;
         TIOParamsVals read;
+        read.DpiX = read.DpiY = 600;  // left from the file read before
         ASSERT_TRUE(Load(bytes, back, read));
         EXPECT_TRUE(read.Exif.HasExif);
         EXPECT_EQ(read.DpiX, c.Dpi);
