@@ -6,6 +6,9 @@
 #include "formats/core/progress.h"
 #include <memory>
 
+// Without mergeBackground, mask receives the alpha channel (uniformly opaque when the file has
+// none). A library error sets Aborting and leaves the rows read so far; damage after the last
+// row is ignored.
 void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool mergeBackground,
              std::unique_ptr<TIEBitmap>& mask, bool paramsOnly, TProgressRec& progress);
 void WritePng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, const TIEBitmap* mask,

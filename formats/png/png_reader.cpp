@@ -146,6 +146,17 @@ void ReadRows(png_structp png, png_infop info, int passes, TIEBitmap& bitmap, TI
     }
 }
 
+// Every row is in: damage after the image data (a file cut inside a later chunk, stray data
+// before IEND) does not spoil it.
+void ReadEnd(png_structp png, TProgressRec& progress)
+{
+    try {
+        png_read_end(png, nullptr);
+    } catch (const TPngReadAbort&) {
+        *progress.Aborting = false;
+    }
+}
+
 }  // namespace
 
 void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool mergeBackground,
@@ -196,7 +207,7 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool mer
         bitmap.Allocate(width, height, oneBit ? ipf1Bit : ipf24RGB);
         ReadRows(png, info, passes, bitmap, mask.get(), progress);
         if (!progress.Aborted())
-            png_read_end(png, nullptr);
+            ReadEnd(png, progress);
     } catch (const TPngReadAbort&) {
         // Aborting is already set; the image stays as far as it got.
     }
