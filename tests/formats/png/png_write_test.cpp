@@ -1,12 +1,12 @@
 // Our PNG files pass pngcheck, ImageMagick sees the pixels our reader gets back.
 #include "formats/png/png.h"
 #include "formats/png/png_io.h"
+#include "formats/quantizer/quantizer.h"
 #include "tests/formats/peer_tools/peer_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 
 using namespace peer_tools;
 
@@ -129,19 +129,21 @@ TEST(PngWrite, PaletteOfAColourImage)
     const std::vector<uint8_t> bytes = Write(picture, params);
     const std::vector<uint8_t> plte = Chunk(bytes, "PLTE");
     ASSERT_EQ(plte.size(), 256u * 3);
-    std::set<uint32_t> palette;
-    for (size_t i = 0; i < plte.size(); i += 3)
-        palette.insert(uint32_t(plte[i]) << 16 | plte[i + 1] << 8 | plte[i + 2]);
     TIEBitmap back;
     TIOParamsVals readParams;
     std::unique_ptr<TIEBitmap> mask;
     ASSERT_TRUE(Read(bytes, back, readParams, mask));
     EXPECT_EQ(readParams.ColorMapCount, 256);
+    // Every pixel shows the colour the quantizer gives the original pixel.
+    std::vector<TRGB> palette(256);
+    TIEQuantizer quantizer(picture, palette.data(), 256);
+    for (size_t i = 0; i < plte.size(); i += 3)
+        EXPECT_EQ(palette[i / 3], CreateRGB(plte[i], plte[i + 1], plte[i + 2])) << "entry " << i / 3;
     for (int y = 0; y < back.Height(); ++y) {
-        for (int x = 0; x < back.Width(); ++x) {
-            const uint8_t* p = back.ScanLine(y) + 3 * x;
-            ASSERT_TRUE(palette.count(uint32_t(p[2]) << 16 | p[1] << 8 | p[0])) << x << "," << y;
-        }
+        const TRGB* original = reinterpret_cast<const TRGB*>(picture.ScanLine(y));
+        const TRGB* shown = reinterpret_cast<const TRGB*>(back.ScanLine(y));
+        for (int x = 0; x < back.Width(); ++x)
+            ASSERT_EQ(shown[x], palette[size_t(quantizer.MapColor(original[x]))]) << x << "," << y;
     }
 }
 
