@@ -1,6 +1,7 @@
 // The PNG transparency and error cases of an independent imaging library's test images (peer
 // suite): pixels as ImageMagick or the suite's reference render show them, the mask, the fields.
 #include "formats/png/png.h"
+#include "tests/formats/png/png_mask_check.h"
 #include "tests/formats/peer_tools/peer_tools.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 
 using namespace peer_tools;
+using namespace png_mask_check;
 
 namespace {
 
@@ -29,31 +31,6 @@ void ReadBytes(const std::vector<uint8_t>& bytes, TRead& r)
     ReadPng(stream, r.Bitmap, r.Params, /*mergeBackground=*/false, r.Mask, /*paramsOnly=*/false, progress.Rec);
     r.Stderr = testing::internal::GetCapturedStderr();
     r.Ok = !progress.Aborting;
-}
-
-bool Opaque(const TIEBitmap& mask)
-{
-    for (int y = 0; y < mask.Height(); ++y)
-        for (int x = 0; x < mask.Width(); ++x)
-            if (mask.ScanLine(y)[x] != 255)
-                return false;
-    return true;
-}
-
-// Largest difference between our mask and ImageMagick's alpha, or -1 when the sizes differ.
-int MaskDifference(const TIEBitmap& mask, const std::string& file, const TTempDir& dir)
-{
-    const std::string alpha = dir / "alpha.pgm";
-    if (!RunTool("convert '" + file + "' -alpha extract -depth 8 pgm:" + alpha))
-        return -1;
-    const TRgbImage peer = ParsePpm(ReadFile(alpha));
-    if (peer.width != mask.Width() || peer.height != mask.Height())
-        return -1;
-    int worst = 0;
-    for (int y = 0; y < mask.Height(); ++y)
-        for (int x = 0; x < mask.Width(); ++x)
-            worst = std::max(worst, std::abs(mask.ScanLine(y)[x] - peer.rgb[3 * (size_t(y) * peer.width + x)]));
-    return worst;
 }
 
 struct TPillowPng {

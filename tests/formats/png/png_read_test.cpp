@@ -1,5 +1,6 @@
 // Decoding PngSuite images and ImageMagick's files, compared with netpbm's pixels.
 #include "formats/png/png.h"
+#include "tests/formats/png/png_mask_check.h"
 #include "tests/formats/peer_tools/peer_tools.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 
 using namespace peer_tools;
+using namespace png_mask_check;
 
 namespace {
 
@@ -71,6 +73,15 @@ TEST(PngSuitePeer, DecodesLikeNetpbm)
         }
         EXPECT_EQ(r.Params.BitsPerSample, depth);
         ASSERT_TRUE(r.Mask);
+        // Alpha channels, and tRNS of palette files of 2 to 8 bits and grey files below 8 bits,
+        // make the mask; other transparency is left out.
+        const bool maskKept = colorType == 4 || colorType == 6 || (colorType == 3 && depth >= 2) ||
+                              (colorType == 0 && depth >= 2 && depth < 8);
+        if (!maskKept) {
+            EXPECT_TRUE(Opaque(*r.Mask));
+        } else if (HaveTool("convert")) {
+            EXPECT_LE(MaskDifference(*r.Mask, entry.path().string(), dir), depth == 16 ? 1 : 0);
+        }
         ++checked;
     }
     EXPECT_GT(checked, 100);
