@@ -18,7 +18,9 @@ struct THeader {
     int BitCount = 0;
     uint32_t Compression = BiRgb;
     uint32_t ImageSize = 0;
-    uint32_t Masks[3] = {0x7C00, 0x03E0, 0x001F};
+    uint32_t Masks[3] = {};
+    // Pixel data cannot start before this: the headers, masks and the palette the header declares.
+    int64_t FirstPixelOffset = 0;
 };
 
 // Pixels per metre to dots per inch, rounding half to even; 0 or less gives the default.
@@ -28,16 +30,26 @@ int DpiFromPpm(int32_t ppm)
     return dpi > 0 ? dpi : IEDefaultDpi;
 }
 
-// Length of the lowest run of set bits, and the shift that brings a field to 8 bits.
-int MaskWidth(uint32_t mask)
-{
-    if (!mask) return 0;
-    while (!(mask & 1)) mask >>= 1;
-    int w = 0;
-    while (mask & 1) { ++w; mask >>= 1; }
-    return w;
-}
-uint32_t Shift(uint32_t v, int right) { return right >= 32 ? 0 : right >= 0 ? v >> right : right <= -32 ? 0 : v << -right; }
+// One colour field of a 16- or 32-bit pixel: the lowest run of set bits of its mask, brought to
+// 8 bits by dropping low bits or shifting up (no bit replication: 5-bit white reads as 248).
+class TBitField {
+public:
+    explicit TBitField(uint32_t mask)
+    {
+        if (!mask) return;
+        while (!((mask >> FShift) & 1)) ++FShift;
+        while (FShift + FWidth < 32 && ((mask >> (FShift + FWidth)) & 1)) ++FWidth;
+    }
+    uint8_t operator()(uint32_t v) const
+    {
+        if (!FWidth) return 0;
+        const uint32_t field = (v >> FShift) & (FWidth >= 32 ? ~0u : (1u << FWidth) - 1);
+        return uint8_t(FWidth >= 8 ? field >> (FWidth - 8) : field << (8 - FWidth));
+    }
+
+private:
+    int FShift = 0, FWidth = 0;
+};
 
 bool Supported(const THeader& h)
 {
@@ -45,7 +57,8 @@ bool Supported(const THeader& h)
     case 1: return h.Compression == BiRgb;
     case 4: return h.Compression == BiRgb || h.Compression == BiRle4;
     case 8: return h.Compression == BiRgb || h.Compression == BiRle8;
-    case 16: case 24: case 32: return true;
+    // Embedded JPEG or PNG data (4, 5) and the like are not pixels.
+    case 16: case 24: case 32: return h.Compression == BiRgb || h.Compression == BiBitFields;
     default: return false;
     }
 }
@@ -76,7 +89,9 @@ public:
         if (h.Compression == BiRle8 || h.Compression == BiRle4) P.BmpCompression = 1;
         else if (h.Compression == BiRgb || h.Compression == BiBitFields) P.BmpCompression = 0;
 
-        if (pixelOffset != 0) S.SetPosition(start + pixelOffset);
+        // An offset back into the headers or the declared palette cannot be right: such a file
+        // reads as if it had none, with the pixels after the palette.
+        if (pixelOffset != 0 && pixelOffset >= h.FirstPixelOffset) S.SetPosition(start + pixelOffset);
         int64_t dataLength = dataSize > 0 ? dataSize - (S.Position() - start) : h.ImageSize;
         dataLength = std::clamp<int64_t>(dataLength > 0 ? dataLength : S.Remaining(), 0, S.Remaining());
 
@@ -96,7 +111,8 @@ public:
         const auto fileBytes = IECheckedMul(stride, height - 1);
         if (!Supported(h) || !IEImageBytes(h.Width, height, int(IEBitsPerPixel[format]), P.MaxImageBytes) ||
             h.Width > INT32_MAX || height > INT32_MAX ||
-            (!compressed && (!fileBytes || *fileBytes + (h.Width * h.BitCount + 7) / 8 > S.Remaining())))
+            (!compressed && (!fileBytes || *fileBytes + (h.Width * h.BitCount + 7) / 8 > S.Remaining())) ||
+            (compressed && dataLength == 0))
             return Pr.Abort();
 
         B.Allocate(int32_t(h.Width), int32_t(height), format);
@@ -121,6 +137,7 @@ private:
         h.Height = IEGetLE16(core + 6);
         h.BitCount = IEGetLE16(core + 10);
         P.DpiX = P.DpiY = IEDefaultDpi;
+        h.FirstPixelOffset = 14 + 12;  // short palettes occur: the offset may point into 2^bits entries
         if (h.BitCount <= 8) {
             const int count = 1 << h.BitCount;
             std::vector<uint8_t> entries(size_t(count) * 3);
@@ -144,25 +161,31 @@ private:
         P.DpiX = DpiFromPpm(int32_t(IEGetLE32(info + 24)));
         P.DpiY = DpiFromPpm(int32_t(IEGetLE32(info + 28)));
         if (h.Width <= 0 || h.Height == 0 || h.Height == INT32_MIN) return false;
-        uint32_t used = IEGetLE32(info + 32);
-        if (used > 256) used = 0;
+        const uint32_t declared = IEGetLE32(info + 32);
+        uint32_t used = declared > 256 ? 0 : declared;
         if (used == 0 && h.BitCount <= 8) used = 1u << h.BitCount;
-        if (used) {
-            std::vector<uint8_t> entries(size_t(used) * 4);
-            if (!S.ReadBuffer(entries.data(), int64_t(entries.size()))) return false;
-            std::vector<TRGB> colors(used);
-            for (uint32_t i = 0; i < used; ++i) colors[i] = TRGB{entries[i * 4], entries[i * 4 + 1], entries[i * 4 + 2]};
-            P.SetColorMap(colors.data(), int(used));
-        }
+        // Headers from 52 bytes on carry the masks themselves (not the OS/2 64-byte form); after
+        // a shorter header they come next, before the palette.
+        int64_t maskBytes = 0;
         if (h.Compression == BiBitFields) {
-            // Headers from 52 bytes on carry the masks themselves (not the OS/2 64-byte form).
             if (headerSize >= 52 && headerSize != 64) {
                 for (int i = 0; i < 3; ++i) h.Masks[i] = IEGetLE32(info + 40 + 4 * i);
             } else {
                 uint8_t masks[12];
                 if (!S.ReadBuffer(masks, 12)) return false;
                 for (int i = 0; i < 3; ++i) h.Masks[i] = IEGetLE32(masks + 4 * i);
+                maskBytes = 12;
             }
+        }
+        // Only palette images need their declared palette; others may announce one they lack.
+        const bool needsPalette = h.BitCount <= 8 && declared == used;
+        h.FirstPixelOffset = 14 + int64_t(headerSize) + maskBytes + (needsPalette ? 4 * int64_t(declared) : 0);
+        if (used) {
+            std::vector<uint8_t> entries(size_t(used) * 4);
+            if (!S.ReadBuffer(entries.data(), int64_t(entries.size()))) return false;
+            std::vector<TRGB> colors(used);
+            for (uint32_t i = 0; i < used; ++i) colors[i] = TRGB{entries[i * 4], entries[i * 4 + 1], entries[i * 4 + 2]};
+            P.SetColorMap(colors.data(), int(used));
         }
         return true;
     }
@@ -195,7 +218,11 @@ private:
         } else if (h.BitCount != 1 && h.BitCount != 24) {
             row.resize(size_t(stride));
         }
-        const int rw = MaskWidth(h.Masks[0]), gw = MaskWidth(h.Masks[1]), bw = MaskWidth(h.Masks[2]);
+        // Without bit fields: 5-5-5 for 16 bits, blue, green, red bytes for 32.
+        const bool fields = h.Compression == BiBitFields;
+        static const uint32_t Default16[3] = {0x7C00, 0x03E0, 0x001F}, Default32[3] = {0xFF0000, 0xFF00, 0xFF};
+        const uint32_t* masks = fields ? h.Masks : h.BitCount == 16 ? Default16 : Default32;
+        const TBitField red(masks[0]), green(masks[1]), blue(masks[2]);
         for (int32_t i = 0; i < height; ++i) {
             if (!BeforeRow(i, height)) return;
             uint8_t* out = B.ScanLine(rowOf(i));
@@ -219,14 +246,19 @@ private:
                 ReadRow(row.data(), stride);
                 for (int32_t x = 0; x < width; ++x) {
                     const uint32_t v = IEGetLE16(row.data() + 2 * x);
-                    rgb[x].r = uint8_t(Shift(v & h.Masks[0], rw + gw + bw - 8));
-                    rgb[x].g = uint8_t(Shift(v & h.Masks[1], gw + bw - 8));
-                    rgb[x].b = uint8_t(Shift((v & 0xFF) & (h.Masks[2] & 0xFF), bw - 8) & 0xFF);
+                    rgb[x] = TRGB{blue(v), green(v), red(v)};
                 }
                 break;
             case 32:
                 ReadRow(row.data(), stride);
-                for (int32_t x = 0; x < width; ++x) rgb[x] = TRGB{row[4 * x], row[4 * x + 1], row[4 * x + 2]};
+                if (!fields) {
+                    for (int32_t x = 0; x < width; ++x) rgb[x] = TRGB{row[4 * x], row[4 * x + 1], row[4 * x + 2]};
+                    break;
+                }
+                for (int32_t x = 0; x < width; ++x) {
+                    const uint32_t v = IEGetLE32(row.data() + 4 * x);
+                    rgb[x] = TRGB{blue(v), green(v), red(v)};
+                }
                 break;
             }
         }

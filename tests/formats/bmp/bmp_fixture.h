@@ -16,7 +16,7 @@ struct TBmpSpec {
     uint32_t ColorsUsed = 0;
     int32_t Ppm = 0;
     std::vector<TRGB> Palette;        // written in the header's entry size
-    std::vector<uint32_t> Masks;      // after the palette (or inside a long header)
+    std::vector<uint32_t> Masks;      // before the palette (or inside a long header)
     std::vector<uint8_t> Pixels;      // as stored in the file
 };
 
@@ -37,12 +37,12 @@ inline std::vector<uint8_t> MakeBmp(const TBmpSpec& s)
             for (uint32_t m : s.Masks) Put32(info, m);
         info.resize(s.HeaderSize, 0);
     }
+    if (s.HeaderSize <= 40 || s.HeaderSize == 64)
+        for (uint32_t m : s.Masks) Put32(info, m);
     for (const TRGB& c : s.Palette) {
         info.insert(info.end(), {c.b, c.g, c.r});
         if (s.HeaderSize != 12) info.push_back(0);
     }
-    if (s.HeaderSize <= 40)
-        for (uint32_t m : s.Masks) Put32(info, m);
     std::vector<uint8_t> file = {'B', 'M'};
     Put32(file, uint32_t(14 + info.size() + s.Pixels.size()));
     Put32(file, 0);

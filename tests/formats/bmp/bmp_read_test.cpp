@@ -113,6 +113,26 @@ TEST(BmpReadTest, SixteenBitFields)
         EXPECT_EQ(Pixel(b, 2, 0), CreateRGB(0, 0, 0xF8)) << headerSize;
         EXPECT_EQ(p.BitsPerSample, 5);
     }
+    // 32 bits: the masks give the channel order, also with a palette after them; an 11-bit
+    // field keeps its top 8 bits.
+    struct Case32 { std::vector<uint32_t> masks; uint32_t pixel; TRGB color; };
+    for (const Case32& c : {Case32{{0x000000FF, 0x0000FF00, 0x00FF0000}, 0x00332211, CreateRGB(0x11, 0x22, 0x33)},
+                            Case32{{0xFF000000, 0x00FF0000, 0x0000FF00}, 0x112233FF, CreateRGB(0x11, 0x22, 0x33)},
+                            Case32{{0xFFE00000, 0x001FFC00, 0x000003FF}, 0xFFFFFFFF, kWhite}}) {
+        TBmpSpec s;
+        s.Width = s.Height = 1;
+        s.BitCount = 32;
+        s.Compression = 3;
+        s.ColorsUsed = 2;
+        s.Palette = {kRed, kRed};
+        s.Masks = c.masks;
+        s.Pixels.resize(4);
+        IEPutLE32(s.Pixels.data(), c.pixel);
+        TIEBitmap b;
+        TIOParamsVals p;
+        ASSERT_FALSE(Decode(MakeBmp(s), b, p));
+        EXPECT_EQ(Pixel(b, 0, 0), c.color) << std::hex << c.masks[0];
+    }
     // Without bit fields: 5-5-5.
     TBmpSpec s;
     s.Width = 1;
@@ -192,6 +212,16 @@ TEST(BmpReadTest, RejectedInput)
     zero.Width = 0;
     cases.push_back({"zero width", MakeBmp(zero)});
     cases.push_back({"short", {'B', 'M', 1}});
+    TBmpSpec jpeg = good;
+    jpeg.Compression = 4;
+    jpeg.Pixels = {0xFF, 0xD8, 0xFF, 0xE0};
+    cases.push_back({"embedded JPEG", MakeBmp(jpeg)});
+    TBmpSpec emptyRle = good;
+    emptyRle.BitCount = 8;
+    emptyRle.Compression = 1;
+    emptyRle.Palette.assign(256, kWhite);
+    emptyRle.Pixels.clear();
+    cases.push_back({"run-length image without data", MakeBmp(emptyRle)});
     for (const Case& c : cases) {
         TIEBitmap b;
         TIOParamsVals p;
@@ -229,4 +259,32 @@ TEST(BmpReadTest, ParamsOnlyLeavesBitmapAndProgressStops)
     stream.SetPosition(0);
     ReadBmp(stream, b, 0, /*paramsOnly=*/false, progress, p);
     EXPECT_EQ(reports, (std::vector<int>{0, 25, 50}));
+}
+
+TEST(BmpReadTest, PixelOffsetIntoThePaletteIsTakenAsAbsent)
+{
+    // A declared two-entry palette, and an offset pointing at its start.
+    TBmpSpec s;
+    s.Width = s.Height = 1;
+    s.BitCount = 8;
+    s.ColorsUsed = 2;
+    s.Palette = {kBlack, kRed};
+    s.Pixels = {1, 0, 0, 0};
+    std::vector<uint8_t> bytes = MakeBmp(s);
+    IEPutLE32(bytes.data() + 10, 14 + 40);
+    TIEBitmap b;
+    TIOParamsVals p;
+    ASSERT_FALSE(Decode(bytes, b, p));
+    EXPECT_EQ(Pixel(b, 0, 0), kRed);
+
+    // An OS/2 palette is always 2^bits entries long, but files may hold fewer: there the offset counts.
+    s.HeaderSize = 12;
+    s.Palette = {kBlack, kRed};
+    bytes = MakeBmp(s);
+    IEPutLE32(bytes.data() + 10, 14 + 12 + 6);
+    bytes.resize(14 + 12 + 6 + 4);
+    bytes.insert(bytes.end(), 3 * 256, 0);  // room for the full palette the reader takes
+    bytes[14 + 12 + 6] = 1;
+    ASSERT_FALSE(Decode(bytes, b, p));
+    EXPECT_EQ(Pixel(b, 0, 0), kRed);
 }

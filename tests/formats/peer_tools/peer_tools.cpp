@@ -138,6 +138,13 @@ TRgbImage PeerDecode(const TTempDir& dir, const std::string& file)
     return ParsePpm(ReadFile(out));
 }
 
+TRgbImage PeerAlpha(const TTempDir& dir, const std::string& file)
+{
+    const std::string out = dir / "peer-alpha.pgm";
+    if (!RunTool("convert '" + file + "' -strip -depth 8 +repage -alpha extract pgm:'" + out + "'")) return {};
+    return ParsePpm(ReadFile(out));
+}
+
 int MaxDifference(const TRgbImage& a, const TRgbImage& b)
 {
     if (!a.Valid() || a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())

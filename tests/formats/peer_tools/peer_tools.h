@@ -55,6 +55,8 @@ TRgbImage ParsePpm(const std::vector<uint8_t>& bytes);
 void WritePpm(const std::string& path, const TRgbImage& image);
 // Decodes a file with ImageMagick into RGB; empty when the tool failed.
 TRgbImage PeerDecode(const TTempDir& dir, const std::string& file);
+// Its alpha channel as grey RGB (255 everywhere for an opaque file); empty when the tool failed.
+TRgbImage PeerAlpha(const TTempDir& dir, const std::string& file);
 // Largest channel difference between two images, or -1 when their sizes differ.
 int MaxDifference(const TRgbImage& a, const TRgbImage& b);
 
