@@ -1,15 +1,18 @@
 // Cross-checks with ImageMagick: files it writes decode to its own pixels, and it decodes the
 // files we write to ours.
 #include "formats/imageio/image_io.h"
-#include "peer.h"
-#include "temp_dir.h"
+#include "tests/formats/peer_tools/peer_tools.h"
+
+#include <gtest/gtest.h>
+
+using namespace peer_tools;
 
 TEST(BmpPeerTest, FilesImageMagickWritesDecodeToTheSamePixels)
 {
-    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
     TTempDir dir;
     const std::string source = dir / "source.ppm";
-    ASSERT_EQ(RunQuiet("convert -size 37x23 gradient:red-blue -depth 8 '" + source + "'"), 0);
+    ASSERT_TRUE(RunTool("convert -size 37x23 gradient:red-blue -depth 8 '" + source + "'"));
     struct Case { const char* name; const char* options; int tolerance; };
     // 5-6-5 pixels keep their low bits zero where ImageMagick scales them up.
     const Case cases[] = {
@@ -23,20 +26,22 @@ TEST(BmpPeerTest, FilesImageMagickWritesDecodeToTheSamePixels)
     };
     for (const Case& c : cases) {
         const std::string file = dir / c.name;
-        ASSERT_EQ(RunQuiet("convert '" + source + "' " + c.options + "'" + file + "'"), 0) << c.name;
-        TIEBitmap peer;
-        ASSERT_TRUE(PeerDecode(file, dir / "peer.ppm", peer)) << c.name;
+        ASSERT_TRUE(RunTool("convert '" + source + "' " + c.options + "'" + file + "'")) << c.name;
+        const TRgbImage peer = PeerDecode(dir, file);
+        ASSERT_TRUE(peer.Valid()) << c.name;
         TImageIO io;
         io.LoadFromFile(file);
         ASSERT_FALSE(io.Aborting) << c.name;
         EXPECT_EQ(io.Params.FileType, ftBMP);
-        EXPECT_LE(MaxDifference(*io.IEBitmap(), peer), c.tolerance) << c.name;
+        const int difference = MaxDifference(ToRgb(*io.IEBitmap()), peer);
+        EXPECT_GE(difference, 0) << c.name << ": sizes differ";
+        EXPECT_LE(difference, c.tolerance) << c.name;
     }
 }
 
 TEST(BmpPeerTest, FilesWeWriteDecodeTheSameInImageMagick)
 {
-    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
     TTempDir dir;
     TImageIO io;
     TIEBitmap& b = *io.IEBitmap();
@@ -58,14 +63,14 @@ TEST(BmpPeerTest, FilesWeWriteDecodeTheSameInImageMagick)
         const std::string file = dir / c.name;
         io.SaveToFile(file);
         ASSERT_FALSE(io.Aborting) << c.name;
-        TIEBitmap peer;
-        ASSERT_TRUE(PeerDecode(file, dir / "peer.ppm", peer)) << c.name;
+        const TRgbImage peer = PeerDecode(dir, file);
+        ASSERT_TRUE(peer.Valid()) << c.name;
         TImageIO reader;
         reader.LoadFromFile(file);
         ASSERT_FALSE(reader.Aborting) << c.name;
-        EXPECT_EQ(MaxDifference(*reader.IEBitmap(), peer), 0) << c.name;
+        EXPECT_EQ(MaxDifference(ToRgb(*reader.IEBitmap()), peer), 0) << c.name;
         if (c.bits == 8 && c.samples == 3) {
-            EXPECT_EQ(MaxDifference(*reader.IEBitmap(), b), 0) << c.name;
+            EXPECT_EQ(MaxDifference(ToRgb(*reader.IEBitmap()), ToRgb(b)), 0) << c.name;
         }
     }
 }
