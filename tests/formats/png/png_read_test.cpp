@@ -174,6 +174,12 @@ TEST(PngRead, ParamsOnlyAndDamage)
         ReadBytes(std::vector<uint8_t>(file.begin(), file.begin() + size), r);
         EXPECT_FALSE(r.Ok);
     }
+    // Cut inside the end chunk: every row is in, so the image loads.
+    TRead cutEnd;
+    ReadBytes(std::vector<uint8_t>(file.begin(), file.end() - 3), cutEnd);
+    EXPECT_TRUE(cutEnd.Ok);
+    EXPECT_EQ(ToRgb(cutEnd.Bitmap), ToRgb(picture));
+
     // A header claiming far more rows than the bytes that follow could hold.
     std::vector<uint8_t> huge = file;
     huge[16] = huge[17] = 0x00;
