@@ -11,6 +11,7 @@
 #include "formats/tiff/packbits.h"
 #include "formats/tiff/tiff_directory.h"
 #include "formats/tiff/tiff_exif.h"
+#include "formats/tiff/tiff_jpeg_cmyk.h"
 #include "formats/tiff/tiff_orientation.h"
 #include "formats/tiff/tiff_pixels.h"
 #include "formats/tiff/tiff_tags.h"
@@ -259,16 +260,20 @@ void TTiffReader::PrepareRow(uint8_t* row, int pixels, uint8_t* dst, uint8_t* ma
 }
 
 bool TTiffReader::DecodeJpegChunk(const std::vector<uint8_t>& data, TIEBitmap& bitmap, int x0, int y0) {
-    TMemoryStream strip(data.data(), data.size());
-    TMemoryStream tables(FV.JpegTables.data(), FV.JpegTables.size());
     TIEBitmap part;
-    TIOParamsVals partParams;
-    bool aborting = false;
-    TProgressRec sub;
-    sub.Aborting = &aborting;
     const bool raw = FV.Photometric == 2;
-    ReadJpeg(strip, FV.JpegTables.empty() ? nullptr : &tables, part, raw, false, sub, partParams);
-    if (aborting || part.Empty()) return false;
+    if (FV.Photometric == 5) {
+        if (!TiffDecodeCmykJpeg(data, FV.JpegTables, part, FParams.MaxImageBytes)) return false;
+    } else {
+        TMemoryStream strip(data.data(), data.size());
+        TMemoryStream tables(FV.JpegTables.data(), FV.JpegTables.size());
+        TIOParamsVals partParams;
+        bool aborting = false;
+        TProgressRec sub;
+        sub.Aborting = &aborting;
+        ReadJpeg(strip, FV.JpegTables.empty() ? nullptr : &tables, part, raw, false, sub, partParams);
+        if (aborting || part.Empty()) return false;
+    }
     part.ConvertTo(ipf24RGB);
     const int w = std::min(part.Width(), bitmap.Width() - x0);
     for (int y = 0; y < part.Height() && y0 + y < bitmap.Height(); ++y) {
@@ -339,7 +344,6 @@ bool TTiffReader::DecodeStrips(TIEBitmap& bitmap, TIEBitmap* mask) {
 }
 
 bool TTiffReader::DecodeTiles(TIEBitmap& bitmap, TIEBitmap* mask) {
-    if (FV.Planar == 2 && FV.Samples > 1) return Fail();
     const int width = int(FV.Width), height = int(FV.Height);
     const int tw = int(FV.TileWidth), tl = int(FV.TileLength);
     if (tw <= 0 || tl <= 0 || tw > 65536 || tl > 65536) return Fail();
@@ -441,6 +445,7 @@ void TTiffReader::Run(TIEBitmap& bitmap, int& pageCount, bool useStreamPosition,
         return (void)Fail();
     if (!jpeg && !TiffLayoutSupported(FLayout)) return (void)Fail();
     if (FV.Compression >= 2 && FV.Compression <= 4 && !TiffIsBilevel(FLayout)) return (void)Fail();
+    if (FV.Tiled && FV.Planar == 2 && FV.Samples > 1) return (void)Fail();  // refused before any allocation
 
     const TImagePixelFormat format = TiffIsBilevel(FLayout) && !jpeg ? ipf1Bit : ipf24RGB;
     if (!IEImageBytes(FV.Width, FV.Height, int(IEBitsPerPixel[format]), FParams.MaxImageBytes)) return (void)Fail();
