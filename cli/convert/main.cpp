@@ -4,7 +4,8 @@
 //   numerak-convert --info FILE
 //   numerak-convert [--set Field=Value]... --to EXT -o DIR [-j N] FILES...
 //
-// Exit status: 0 success, 1 when a file failed (stderr names it and why), 2 bad usage.
+// Exit status: 0 success, 1 when a file failed (stderr names it and why), 2 bad usage. In the
+// batch form a file whose output name another file already takes counts as failed.
 
 #include "cli/convert/param_fields.h"
 #include "cli/convert/save_output.h"
@@ -13,7 +14,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -91,12 +94,27 @@ int Info(const std::string& fileName)
 
 int Batch(const TOptions& o)
 {
+    // Names are cut at the first dot, so scan.p1.tif and scan.p2.tif meet in scan.EXT: the first
+    // file in the list keeps that output and the others are reported instead of overwriting it.
+    std::vector<std::string> targets(o.Files.size());
+    std::vector<bool> clash(o.Files.size(), false);
+    std::map<std::string, size_t> owner;
+    bool failedEarly = false;
+    for (size_t i = 0; i < o.Files.size(); ++i) {
+        targets[i] = BatchTarget(o.OutDir, o.Files[i], o.To);
+        const auto [first, fresh] = owner.emplace(std::filesystem::path(targets[i]).lexically_normal().string(), i);
+        if (fresh) continue;
+        clash[i] = failedEarly = true;
+        std::cerr << "numerak-convert: " << o.Files[i] << ": not converted, its output " << targets[i]
+                  << " is that of " << o.Files[first->second] << "\n";
+    }
     std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
+    std::atomic<bool> failed{failedEarly};
     std::mutex report;
     auto work = [&] {
         for (size_t i = next++; i < o.Files.size(); i = next++) {
-            const std::string target = BatchTarget(o.OutDir, o.Files[i], o.To);
+            if (clash[i]) continue;
+            const std::string& target = targets[i];
             std::string error;
             if (!Convert(o, o.Files[i], target, error)) {
                 failed = true;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <sys/wait.h>
 
 namespace peer_tools {
 
@@ -185,6 +186,34 @@ std::string InfoField(const std::string& file, const std::string& field)
     const std::string out = RunOutput("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' --info '" + file +
                                       "' 2>/dev/null | grep '^" + field + "='");
     return out.empty() ? out : out.substr(0, out.size() - 1);
+}
+
+std::map<std::string, std::string> InfoFields(const std::string& file)
+{
+    std::map<std::string, std::string> fields;
+    const std::string out = RunOutput("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' --info '" + file + "' 2>/dev/null");
+    size_t start = 0;
+    for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = out.substr(start, end - start);
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return fields;
+}
+
+int ConvertStatus(const std::string& arguments, std::string& errors)
+{
+    // Error output through the pipe, standard output dropped.
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+        popen(("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' " + arguments + " 2>&1 >/dev/null").c_str(), "r"),
+        pclose);
+    errors.clear();
+    if (!pipe) return -1;
+    std::array<char, 4096> chunk;
+    size_t n;
+    while ((n = fread(chunk.data(), 1, chunk.size(), pipe.get())) > 0) errors.append(chunk.data(), n);
+    const int status = pclose(pipe.release());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int64_t TLimitedStream::Write(const void* buffer, int64_t count)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ std::string PeerSuite(const std::string& relative);
 bool RunConvert(const std::string& arguments);
 // One field of numerak-convert --info for a file, as "Field=Value"; empty when absent.
 std::string InfoField(const std::string& file, const std::string& field);
+// Every field of numerak-convert --info for a file, by name; empty when it failed.
+std::map<std::string, std::string> InfoFields(const std::string& file);
+// Runs numerak-convert with the given arguments; its exit status, with its error output in errors.
+int ConvertStatus(const std::string& arguments, std::string& errors);
 
 // A progress record with its own Aborting flag.
 struct TTestProgress {
