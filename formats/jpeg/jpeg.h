@@ -23,7 +23,8 @@ void WriteJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgr
 int64_t FindJpegStart(TStream& stream);
 
 // After a JPEG load: IptcInfo from the APP13 marker and the EXIF block from the APP1 "Exif"
-// marker of Params.JpegMarkers (EXIF through the TIFF reader in EXIF mode).
+// marker of Params.JpegMarkers (EXIF through the TIFF reader in EXIF mode). A 1 x 1 density
+// that EXIF did not replace is an aspect ratio, not a resolution: it becomes IEDefaultDpi.
 void DecodeJpegMetadata(TIOParamsVals& params);
 // Before a JPEG save: when IptcChanged, IptcInfo replaces the IPTC resource of the APP13 marker
 // (the other Photoshop resources stay) or makes a new APP13 marker.

@@ -76,6 +76,10 @@ void DecodeJpegMetadata(TIOParamsVals& params)
     auto exif = std::find_if(markers.begin(), markers.end(), IsExif);
     if (exif != markers.end())
         DecodeExif(*exif, params);
+    // 1 x 1 is the aspect-ratio-only header (or none at all), not a resolution: left as it is,
+    // a page would print 2480 inches wide and carry 1 dpi into every file saved from it.
+    if (params.DpiX == 1 && params.DpiY == 1)
+        params.DpiX = params.DpiY = IEDefaultDpi;
 }
 
 void FoldIptcIntoMarkers(TIOParamsVals& params)

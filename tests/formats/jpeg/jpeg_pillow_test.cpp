@@ -26,17 +26,18 @@ struct TPillowJpeg {
     int Tolerance;  // djpeg rounds CMYK to the nearest, we truncate
 };
 
-// No JFIF density but an EXIF block: 72 dpi from EXIF. JFIF 1 × 1 without EXIF: 1 dpi.
+// No JFIF density but an EXIF block: 72 dpi from EXIF. JFIF 1 × 1 without EXIF: no
+// resolution, so the default.
 const TPillowJpeg IEPillowJpegs[] = {
-    {"hopper_16bit_qtables.jpg", 0, 2, 3, 128, 128, 1, 0, false, false, 0},
+    {"hopper_16bit_qtables.jpg", 0, 2, 3, 128, 128, IEDefaultDpi, 0, false, false, 0},
     {"hopper_gray.jpg", 0, 1, 1, 128, 128, 96, 1, false, false, 0},
     {"hopper_gray.jpg", 99, 1, 1, 128, 128, 96, 1, false, false, 0},
-    {"junk_jpeg_header.jpg", 0, 2, 3, 1024, 768, 1, 1, false, true, 0},
+    {"junk_jpeg_header.jpg", 0, 2, 3, 1024, 768, IEDefaultDpi, 1, false, true, 0},
     {"pil_sample_cmyk.jpg", 0, 4, 4, 100, 100, 72, 4, false, false, 1},
     {"pil_sample_rgb.jpg", 0, 2, 3, 100, 100, 72, 5, false, false, 0},
     {"truncated_app14.jpg", 0, 2, 3, 100, 100, 72, 5, false, true, 0},
     // Cut short: the library ends the scan itself and the rest stays as decoded so far.
-    {"truncated_jpeg.jpg", 0, 2, 3, 100, 100, 1, 0, true, true, 0},
+    {"truncated_jpeg.jpg", 0, 2, 3, 100, 100, IEDefaultDpi, 0, true, true, 0},
 };
 
 }  // namespace

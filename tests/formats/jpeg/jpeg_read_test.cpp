@@ -116,7 +116,9 @@ TEST_F(JpegPeerTest, DensityBecomesResolution)
     struct TCase {
         const char* Options;
         int Dpi;
-    } cases[] = {{"-units PixelsPerInch -density 300", 300}, {"-units PixelsPerCentimeter -density 40", 101}};
+    } cases[] = {{"-units PixelsPerInch -density 300", 300},
+                 {"-units PixelsPerCentimeter -density 40", 101},
+                 {"-units Undefined -density 1", IEDefaultDpi}};  // an aspect ratio only
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Options);
         const std::string jpeg = Dir / "density.jpg";
@@ -124,6 +126,7 @@ TEST_F(JpegPeerTest, DensityBecomesResolution)
         TIEBitmap bitmap;
         TIOParamsVals params;
         ASSERT_TRUE(ReadFile(jpeg, bitmap, params, /*paramsOnly=*/true));
+        DecodeJpegMetadata(params);
         EXPECT_EQ(params.DpiX, c.Dpi);
         EXPECT_EQ(params.DpiY, c.Dpi);
         EXPECT_TRUE(bitmap.Empty());
