@@ -19,5 +19,6 @@ bool IsPxm(TStream& stream);
 // leave the bitmap alone. A short raster is tolerated: what was not read stays black, or white
 // for bitmaps.
 void ReadPxm(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool paramsOnly, TProgressRec& progress);
-// Writes P4 for 1-bit images (or BitsPerSample 1 with SamplesPerPixel 1), P5 for 8 × 1, else P6.
+// Writes P4 for 1-bit images (or BitsPerSample 1 with SamplesPerPixel 1), P5 for 8 × 1 when
+// every pixel is grey, else P6 (a palette image loaded as 8 × 1 keeps its colours).
 void WritePxm(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress);

@@ -7,6 +7,19 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+bool AllGrey(const TIEBitmap& bitmap) {
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const TRGB* row = reinterpret_cast<const TRGB*>(bitmap.ScanLine(y));
+        for (int x = 0; x < bitmap.Width(); ++x)
+            if (row[x].r != row[x].g || row[x].g != row[x].b) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void WritePxm(TStream& target, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress) {
     if (bitmap.Empty()) {
         progress.Abort();
@@ -14,7 +27,6 @@ void WritePxm(TStream& target, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
     }
     TWriteCheckStream stream(target);
     const bool bits = (params.BitsPerSample == 1 && params.SamplesPerPixel == 1) || bitmap.PixelFormat() == ipf1Bit;
-    const bool grey = !bits && params.BitsPerSample == 8 && params.SamplesPerPixel == 1;
 
     // Work on a copy when the bitmap is not in the form the kind needs.
     TIEBitmap copy;
@@ -25,6 +37,9 @@ void WritePxm(TStream& target, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
         copy.ConvertTo(needed);
         source = &copy;
     }
+    // 8 x 1 is also what every palette file loads as: a colour image keeps its colours in a
+    // pixmap rather than being flattened to grey.
+    const bool grey = !bits && params.BitsPerSample == 8 && params.SamplesPerPixel == 1 && AllGrey(*source);
 
     std::string header = bits ? "P4 " : grey ? "P5 " : "P6 ";
     for (const std::string& line : params.PxmComments) header += "\n# " + line + "\n";

@@ -163,10 +163,14 @@ TEST_F(TPxmFixture, WriterChoosesTheKindFromBitmapAndParameters) {
     Fill24(colour, 640, 480, [](int x, int) { return CreateRGB(uint8_t(x), 10, 20); });
     EXPECT_EQ(Write(colour).substr(0, 15), "P6 640 480 255\n");
     params.SamplesPerPixel = 1;
-    const std::string grey = Write(colour);
+    // 8 x 1, as a palette file loads: a greymap only when no colour would be lost.
+    EXPECT_EQ(Write(colour).substr(0, 15), "P6 640 480 255\n");
+    TIEBitmap greyImage;
+    Fill24(greyImage, 640, 480, [](int x, int) { return CreateRGB(uint8_t(x), uint8_t(x), uint8_t(x)); });
+    const std::string grey = Write(greyImage);
     EXPECT_EQ(grey.substr(0, 15), "P5 640 480 255\n");
     EXPECT_EQ(grey.size(), 15u + 640 * 480);
-    EXPECT_EQ(uint8_t(grey[15 + 100]), (100 * 21 + 10 * 71 + 20 * 8) / 100);
+    EXPECT_EQ(uint8_t(grey[15 + 100]), 100);
 
     params.PxmComments = {"made by scanner", "page 2"};
     params.BitsPerSample = 1;
@@ -177,13 +181,15 @@ TEST_F(TPxmFixture, WriterChoosesTheKindFromBitmapAndParameters) {
 
 TEST_F(TPxmFixture, PeersReadOurFiles) {
     if (!HaveTool("pnmtopnm") || !HaveTool("convert")) GTEST_SKIP() << "netpbm or ImageMagick missing";
-    TIEBitmap colour, mono;
+    TIEBitmap colour, mono, grey;
     ToBitmap(Pattern(33, 7), colour);
     mono.Assign(colour);
     mono.ConvertTo(ipf1Bit);
+    Fill24(grey, 33, 7, [](int x, int y) { return CreateRGB(uint8_t(7 * x + y), uint8_t(7 * x + y), uint8_t(7 * x + y)); });
     params.PxmComments = {"made by scanner"};
     struct TCase { const char* name; TIEBitmap* bitmap; int bits, samples; };
-    for (const TCase& c : {TCase{"ours.ppm", &colour, 8, 3}, {"ours.pbm", &mono, 8, 3}, {"ours.pgm", &colour, 8, 1}}) {
+    for (const TCase& c : {TCase{"ours.ppm", &colour, 8, 3}, {"ours.pbm", &mono, 8, 3}, {"ours.pgm", &grey, 8, 1},
+                           {"palette.ppm", &colour, 8, 1}}) {
         SCOPED_TRACE(c.name);
         params.BitsPerSample = c.bits;
         params.SamplesPerPixel = c.samples;
