@@ -4,9 +4,9 @@
 #include "formats/core/bit_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
 constexpr int kClear = 256;
@@ -14,19 +14,32 @@ constexpr int kEnd = 257;
 constexpr int kFirstFree = 258;
 constexpr int kMaxCodes = 4096;
 
-// One table entry packed in a word, so that an addition is a single store: the string is the
-// prefix's string followed by the suffix.
+// A table entry is where its string was first output, as position | length << 32: every string
+// is an earlier output string plus the byte that followed it, so decoding a code copies bytes
+// from earlier output instead of walking a prefix chain. An addition is then the previous
+// code's entry with its length one longer, kept in a register.
 using TLzwEntry = uint64_t;
-constexpr TLzwEntry LzwEntry(unsigned prefix, unsigned length, unsigned suffix, unsigned first) {
-    return TLzwEntry(prefix) | TLzwEntry(length) << 16 | TLzwEntry(suffix) << 32 | TLzwEntry(first) << 40;
-}
-constexpr unsigned LzwPrefix(TLzwEntry e) { return unsigned(e & 0xFFFF); }
-constexpr unsigned LzwLength(TLzwEntry e) { return unsigned(e >> 16 & 0xFFFF); }
-constexpr uint8_t LzwSuffix(TLzwEntry e) { return uint8_t(e >> 32); }
-constexpr uint8_t LzwFirst(TLzwEntry e) { return uint8_t(e >> 40); }
+constexpr TLzwEntry kLzwOneByte = TLzwEntry(1) << 32;
+constexpr uint32_t LzwPos(TLzwEntry e) { return uint32_t(e); }
+constexpr uint32_t LzwLength(TLzwEntry e) { return uint32_t(e >> 32); }
 // The next code at which the width grows past width bits: one code early, 10 bits at 511, 11
 // at 1023, 12 at 2047. At 12 bits it is the code one beyond a full table, which is an error.
 constexpr int LzwGrowAt(int width) { return width >= 12 ? kMaxCodes + 1 : (1 << width) - 1; }
+// Strings are copied eight bytes at a time, so the buffer keeps this much room past a string.
+constexpr size_t kCopySlack = 16;
+// Room for several rows and a table generation's output before the first compaction.
+constexpr size_t kFirstBuffer = 64 * 1024;
+
+// Copies len (>= 1) bytes that all lie before dst, writing up to 7 bytes past dst + len.
+inline void LzwCopyString(uint8_t* dst, const uint8_t* src, uint32_t len) {
+    uint64_t w;
+    std::memcpy(&w, src, 8);
+    std::memcpy(dst, &w, 8);
+    for (uint32_t i = 8; i < len; i += 8) {
+        std::memcpy(&w, src + i, 8);
+        std::memcpy(dst + i, &w, 8);
+    }
+}
 
 // Code reader over the strip, most significant bit first. Whole words are loaded while eight
 // bytes remain, single bytes near the end, and nothing past the strip.
@@ -68,82 +81,130 @@ private:
     int FCount = 0;
 };
 
+// The strip's output is kept from the start of the current table generation (the last clear
+// code) on, since its entries point into it; handed-out bytes before that are dropped when the
+// buffer is full and they are at least half of it, so each byte is moved at most about once.
 struct TLzwDecodeState {
-    TLzwDecodeState(const uint8_t* data, size_t size, int rowLen) : Codes(data, size), Out(size_t(rowLen) + kMaxCodes) {
-        for (unsigned i = 0; i < 256; ++i) Table[i] = LzwEntry(0, 1, i, i);
-    }
+    TLzwDecodeState(const uint8_t* data, size_t size) : Codes(data, size) {}
     TLzwCodeReader Codes;
     TLzwEntry Table[kMaxCodes + 1];
+    std::unique_ptr<uint8_t[]> Out;
+    size_t Capacity = 0;
+    size_t Fill = 0;
+    size_t HandedOut = 0;  // bytes before this were returned by earlier calls
+    size_t GenerationStart = 0;
+    TLzwEntry Previous = 0;  // the previous code's entry
     int NextCode = kFirstFree;
     int Width = 9;
-    int Previous = -1;
-    std::vector<uint8_t> Out;  // one row plus the longest string
-    size_t Fill = 0;
-    size_t HandedOut = 0;
+    bool Started = false;
     bool Ended = false;
     bool Failed = false;
+
+    // Makes room for the buffer to reach end (plus a string and the copy slack); false when it
+    // cannot be addressed by the table's 32-bit positions.
+    bool Reserve(size_t end) {
+        if (end + kMaxCodes + kCopySlack <= Capacity) return true;
+        const size_t drop = std::min(HandedOut, GenerationStart);
+        if (drop > 0 && drop >= Fill - drop) {
+            std::memmove(Out.get(), Out.get() + drop, Fill - drop);
+            for (int c = kFirstFree; c < NextCode; ++c) Table[c] -= drop;
+            Previous -= drop;
+            GenerationStart -= drop;
+            HandedOut -= drop;
+            Fill -= drop;
+            end -= drop;
+        }
+        const size_t need = end + kMaxCodes + kCopySlack;
+        if (need <= Capacity) return true;
+        if (need > UINT32_MAX) return false;
+        const size_t capacity = std::max({need, std::min<size_t>(2 * Capacity, UINT32_MAX), kFirstBuffer});
+        // Zeroed, so that the bytes the string copies run over are always defined.
+        auto grown = std::make_unique<uint8_t[]>(capacity);
+        if (Fill) std::memcpy(grown.get(), Out.get(), Fill);
+        Out = std::move(grown);
+        Capacity = capacity;
+        return true;
+    }
 
     // Decodes until want bytes are buffered, the data ends or an error (Failed). The state is
     // worked on in locals: stores through the byte pointer could alias any member.
     void DecodeUntil(size_t want) {
         TLzwCodeReader codes = Codes;
         TLzwEntry* const table = Table;
-        uint8_t* const out = Out.data();
+        uint8_t* const out = Out.get();
         size_t fill = Fill;
-        int next = NextCode, width = Width, previous = Previous;
-        bool ended = false, failed = false;
+        TLzwEntry previous = Previous;
+        int next = NextCode, width = Width;
         int growAt = LzwGrowAt(width);
-        // Adds previous + byte to the table.
-        auto add = [&](uint8_t byte) {
-            // The prefix's first byte and length + 1, then the prefix code and the suffix. The
-            // table has a spare entry, so the one addition too many is refused after the store.
-            constexpr TLzwEntry kKeep = LzwEntry(0, 0xFFFF, 0, 0xFF);
-            table[next] = ((table[previous] & kKeep) + LzwEntry(0, 1, 0, 0)) | TLzwEntry(unsigned(previous)) |
-                          TLzwEntry(byte) << 32;
-            if (++next != growAt) return true;
-            if (width == 12) return false;
-            growAt = LzwGrowAt(++width);
-            return true;
+        int code;
+        bool ended = false, failed = false;
+        // The first code of the strip or after a clear code: a literal, or the end code.
+        auto first = [&](int c) {
+            if (c == kEnd) {
+                ended = true;
+            } else if (c >= 256) {
+                failed = true;
+            } else {
+                GenerationStart = fill;
+                out[fill] = uint8_t(c);
+                previous = fill++ | kLzwOneByte;
+            }
         };
-        // Writes the string of code at the fill level, last byte first.
-        auto emit = [&](int code) {
-            const TLzwEntry e = table[code];
-            const size_t len = LzwLength(e);
-            uint8_t* p = out + fill + len;
-            for (TLzwEntry c = e; LzwLength(c) > 1; c = table[LzwPrefix(c)]) *--p = LzwSuffix(c);
-            *--p = LzwFirst(e);
-            fill += len;
-        };
-        while (fill < want) {
-            int code;
+        if (!Started) {
+            Started = true;
+            if (!codes.Read(width, code)) ended = true;
+            else if (code == kClear) {
+                if (!codes.Read(width, code)) ended = true;
+                else first(code);
+            } else {
+                first(code);
+            }
+        }
+        while (!ended && !failed && fill < want) {
             if (!codes.Read(width, code)) {
                 ended = true;
                 break;
             }
-            if (code >= kFirstFree && code < next) {
-                if (!add(LzwFirst(table[code]))) { failed = true; break; }
-                emit(code);
-            } else if (code < 256) {
-                if (previous >= 0 && !add(uint8_t(code))) { failed = true; break; }
-                out[fill++] = uint8_t(code);
+            if (code < 256) {
+                out[fill] = uint8_t(code);
+                table[next] = previous + kLzwOneByte;
+                previous = fill++ | kLzwOneByte;
+            } else if (unsigned(code - kFirstFree) < unsigned(next - kFirstFree)) {
+                const TLzwEntry e = table[code];
+                LzwCopyString(out + fill, out + LzwPos(e), LzwLength(e));
+                table[next] = previous + kLzwOneByte;
+                previous = fill | (e & ~TLzwEntry(UINT32_MAX));
+                fill += LzwLength(e);
+            } else if (code == next) {
+                // The string being defined: the previous one and its own first byte.
+                const uint32_t len = LzwLength(previous);
+                LzwCopyString(out + fill, out + LzwPos(previous), len);
+                out[fill + len] = out[LzwPos(previous)];
+                table[next] = previous + kLzwOneByte;
+                previous = fill | TLzwEntry(len + 1) << 32;
+                fill += len + 1;
             } else if (code == kClear) {
                 next = kFirstFree;
                 width = 9;
                 growAt = LzwGrowAt(width);
-                if (!codes.Read(width, code) || code == kEnd) { ended = true; break; }
-                if (code >= 256) { failed = true; break; }
-                out[fill++] = uint8_t(code);
+                if (!codes.Read(width, code)) ended = true;
+                else first(code);
+                continue;
             } else if (code == kEnd) {
                 ended = true;
                 break;
-            } else if (code == next && previous >= 0) {
-                if (!add(LzwFirst(table[previous]))) { failed = true; break; }
-                emit(code);
             } else {
                 failed = true;
                 break;
             }
-            previous = code;
+            if (++next == growAt) {
+                // The table has a spare entry, so the one addition too many is refused here.
+                if (width == 12) {
+                    failed = true;
+                    break;
+                }
+                growAt = LzwGrowAt(++width);
+            }
         }
         Codes = codes;
         Fill = fill;
@@ -152,6 +213,21 @@ struct TLzwDecodeState {
         Previous = previous;
         Failed = failed;
         Ended = ended || failed;
+    }
+
+    // The next rowLen bytes, or null at the end of the data or on an error.
+    const uint8_t* NextRow(size_t rowLen) {
+        if (!Reserve(HandedOut + rowLen)) Failed = Ended = true;
+        if (!Ended) DecodeUntil(HandedOut + rowLen);
+        if (Failed || Fill == HandedOut) return nullptr;
+        // A strip cut short still hands out its last row, completed with zeros.
+        if (Fill < HandedOut + rowLen) {
+            std::memset(Out.get() + Fill, 0, HandedOut + rowLen - Fill);
+            Fill = HandedOut + rowLen;
+        }
+        const uint8_t* row = Out.get() + HandedOut;
+        HandedOut += rowLen;
+        return row;
     }
 };
 
@@ -212,25 +288,10 @@ const uint8_t* TiffLzwDecode(const uint8_t* data, size_t size, int rowLen, void*
     }
     if (rowLen <= 0) return nullptr;
     if (!s) {
-        s = new TLzwDecodeState(data, size, rowLen);
+        s = new TLzwDecodeState(data, size);
         *state = s;
     }
-    if (s->HandedOut) {
-        std::memmove(s->Out.data(), s->Out.data() + s->HandedOut, s->Fill - s->HandedOut);
-        s->Fill -= s->HandedOut;
-        s->HandedOut = 0;
-    }
-    if (s->Out.size() < size_t(rowLen) + kMaxCodes) s->Out.resize(size_t(rowLen) + kMaxCodes);
-    if (!s->Ended) s->DecodeUntil(size_t(rowLen));
-    if (s->Failed) return nullptr;
-    if (s->Fill == 0) return nullptr;
-    // A strip cut short still hands out its last row, completed with zeros.
-    if (s->Fill < size_t(rowLen)) {
-        std::memset(s->Out.data() + s->Fill, 0, size_t(rowLen) - s->Fill);
-        s->Fill = size_t(rowLen);
-    }
-    s->HandedOut = size_t(rowLen);
-    return s->Out.data();
+    return s->NextRow(size_t(rowLen));
 }
 
 bool TiffLzwEncode(const uint8_t* row, int rowLen, TStream& stream, void** state) {
