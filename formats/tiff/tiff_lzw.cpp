@@ -13,6 +13,9 @@ constexpr int kClear = 256;
 constexpr int kEnd = 257;
 constexpr int kFirstFree = 258;
 constexpr int kMaxCodes = 4096;
+// Codes taken after one word is loaded into the code reader: four of at most 12 bits fit in the
+// 56 bits a load guarantees.
+constexpr int kBatch = 4;
 
 // A table entry is where its string was first output, as position | length << 32: every string
 // is an earlier output string plus the byte that followed it, so decoding a code copies bytes
@@ -27,6 +30,9 @@ constexpr uint32_t LzwLength(TLzwEntry e) { return uint32_t(e >> 32); }
 constexpr int LzwGrowAt(int width) { return width >= 12 ? kMaxCodes + 1 : (1 << width) - 1; }
 // Strings are copied eight bytes at a time, so the buffer keeps this much room past a string.
 constexpr size_t kCopySlack = 16;
+// How far decoding may run past the bytes asked for: a batch of codes taken without checks,
+// each at most a full table's string, and the copy slack.
+constexpr size_t kMaxOverrun = kBatch * kMaxCodes + kCopySlack;
 // Room for several rows and a table generation's output before the first compaction.
 constexpr size_t kFirstBuffer = 64 * 1024;
 
@@ -52,22 +58,28 @@ public:
             Refill();
             if (FCount < width) return false;
         }
-        code = int(FBits >> (64 - width));
+        code = Take(width);
+        return true;
+    }
+    // Whether a whole word can be loaded, which leaves at least 56 bits to take without checks.
+    bool CanLoadWord() const { return FPos + 8 <= FSize; }
+    void LoadWord() {
+        uint64_t word;
+        std::memcpy(&word, FData + FPos, 8);
+        FBits |= __builtin_bswap64(word) >> FCount;
+        FPos += size_t(63 - FCount) >> 3;
+        FCount |= 56;
+    }
+    int Take(int width) {
+        const int code = int(FBits >> (64 - width));
         FBits <<= width;
         FCount -= width;
-        return true;
+        return code;
     }
 
 private:
     void Refill() {
-        if (FPos + 8 <= FSize) {
-            uint64_t word;
-            std::memcpy(&word, FData + FPos, 8);
-            FBits |= __builtin_bswap64(word) >> FCount;
-            FPos += size_t(63 - FCount) >> 3;
-            FCount |= 56;
-            return;
-        }
+        if (CanLoadWord()) return LoadWord();
         while (FCount <= 56 && FPos < FSize) {
             FBits |= uint64_t(FData[FPos++]) << (56 - FCount);
             FCount += 8;
@@ -80,6 +92,7 @@ private:
     uint64_t FBits = 0;  // left-aligned, the bits below FCount are zero
     int FCount = 0;
 };
+static_assert(kBatch * 12 <= 56);
 
 // The strip's output is kept from the start of the current table generation (the last clear
 // code) on, since its entries point into it; handed-out bytes before that are dropped when the
@@ -93,7 +106,7 @@ struct TLzwDecodeState {
     size_t Fill = 0;
     size_t HandedOut = 0;  // bytes before this were returned by earlier calls
     size_t GenerationStart = 0;
-    TLzwEntry Previous = 0;  // the previous code's entry
+    TLzwEntry Addition = 0;  // the entry the next code adds: the previous code's, one byte longer
     int NextCode = kFirstFree;
     int Width = 9;
     bool Started = false;
@@ -103,18 +116,18 @@ struct TLzwDecodeState {
     // Makes room for the buffer to reach end (plus a string and the copy slack); false when it
     // cannot be addressed by the table's 32-bit positions.
     bool Reserve(size_t end) {
-        if (end + kMaxCodes + kCopySlack <= Capacity) return true;
+        if (end + kMaxOverrun <= Capacity) return true;
         const size_t drop = std::min(HandedOut, GenerationStart);
         if (drop > 0 && drop >= Fill - drop) {
             std::memmove(Out.get(), Out.get() + drop, Fill - drop);
             for (int c = kFirstFree; c < NextCode; ++c) Table[c] -= drop;
-            Previous -= drop;
+            Addition -= drop;
             GenerationStart -= drop;
             HandedOut -= drop;
             Fill -= drop;
             end -= drop;
         }
-        const size_t need = end + kMaxCodes + kCopySlack;
+        const size_t need = end + kMaxOverrun;
         if (need <= Capacity) return true;
         if (need > UINT32_MAX) return false;
         const size_t capacity = std::max({need, std::min<size_t>(2 * Capacity, UINT32_MAX), kFirstBuffer});
@@ -133,7 +146,7 @@ struct TLzwDecodeState {
         TLzwEntry* const table = Table;
         uint8_t* const out = Out.get();
         size_t fill = Fill;
-        TLzwEntry previous = Previous;
+        TLzwEntry addition = Addition;
         int next = NextCode, width = Width;
         int growAt = LzwGrowAt(width);
         int code;
@@ -147,8 +160,51 @@ struct TLzwDecodeState {
             } else {
                 GenerationStart = fill;
                 out[fill] = uint8_t(c);
-                previous = fill++ | kLzwOneByte;
+                addition = fill++ | 2 * kLzwOneByte;
             }
+        };
+        // Decodes one code; false to stop taking codes unchecked (a clear code read a code of
+        // its own) or at all (ended or failed).
+        auto decode = [&](int c) __attribute__((always_inline)) {
+            if (c < 256) {
+                out[fill] = uint8_t(c);
+                table[next] = addition;
+                addition = fill++ | 2 * kLzwOneByte;
+            } else if (unsigned(c - kFirstFree) < unsigned(next - kFirstFree)) {
+                const TLzwEntry e = table[c];
+                LzwCopyString(out + fill, out + LzwPos(e), LzwLength(e));
+                table[next] = addition;
+                addition = (fill | (e & ~TLzwEntry(UINT32_MAX))) + kLzwOneByte;
+                fill += LzwLength(e);
+            } else if (c == next) {
+                // The string being defined: the previous one and its own first byte.
+                const uint32_t len = LzwLength(addition);
+                LzwCopyString(out + fill, out + LzwPos(addition), len - 1);
+                out[fill + len - 1] = out[LzwPos(addition)];
+                table[next] = addition;
+                addition = fill | TLzwEntry(len + 1) << 32;
+                fill += len;
+            } else if (c == kClear) {
+                next = kFirstFree;
+                width = 9;
+                growAt = LzwGrowAt(width);
+                if (!codes.Read(width, c)) ended = true;
+                else first(c);
+                return false;
+            } else {
+                if (c == kEnd) ended = true;
+                else failed = true;
+                return false;
+            }
+            if (++next == growAt) {
+                // The table has a spare entry, so the one addition too many is refused here.
+                if (width == 12) {
+                    failed = true;
+                    return false;
+                }
+                growAt = LzwGrowAt(++width);
+            }
+            return true;
         };
         if (!Started) {
             Started = true;
@@ -161,56 +217,22 @@ struct TLzwDecodeState {
             }
         }
         while (!ended && !failed && fill < want) {
-            if (!codes.Read(width, code)) {
+            if (codes.CanLoadWord()) {
+                codes.LoadWord();
+                static_assert(kBatch == 4);
+                decode(codes.Take(width)) && decode(codes.Take(width)) && decode(codes.Take(width)) &&
+                    decode(codes.Take(width));
+            } else if (!codes.Read(width, code)) {
                 ended = true;
-                break;
-            }
-            if (code < 256) {
-                out[fill] = uint8_t(code);
-                table[next] = previous + kLzwOneByte;
-                previous = fill++ | kLzwOneByte;
-            } else if (unsigned(code - kFirstFree) < unsigned(next - kFirstFree)) {
-                const TLzwEntry e = table[code];
-                LzwCopyString(out + fill, out + LzwPos(e), LzwLength(e));
-                table[next] = previous + kLzwOneByte;
-                previous = fill | (e & ~TLzwEntry(UINT32_MAX));
-                fill += LzwLength(e);
-            } else if (code == next) {
-                // The string being defined: the previous one and its own first byte.
-                const uint32_t len = LzwLength(previous);
-                LzwCopyString(out + fill, out + LzwPos(previous), len);
-                out[fill + len] = out[LzwPos(previous)];
-                table[next] = previous + kLzwOneByte;
-                previous = fill | TLzwEntry(len + 1) << 32;
-                fill += len + 1;
-            } else if (code == kClear) {
-                next = kFirstFree;
-                width = 9;
-                growAt = LzwGrowAt(width);
-                if (!codes.Read(width, code)) ended = true;
-                else first(code);
-                continue;
-            } else if (code == kEnd) {
-                ended = true;
-                break;
             } else {
-                failed = true;
-                break;
-            }
-            if (++next == growAt) {
-                // The table has a spare entry, so the one addition too many is refused here.
-                if (width == 12) {
-                    failed = true;
-                    break;
-                }
-                growAt = LzwGrowAt(++width);
+                decode(code);
             }
         }
         Codes = codes;
         Fill = fill;
         NextCode = next;
         Width = width;
-        Previous = previous;
+        Addition = addition;
         Failed = failed;
         Ended = ended || failed;
     }
