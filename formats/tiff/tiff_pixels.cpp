@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 uint16_t Sample16(const uint8_t* p, bool bigEndian) { return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]); }
 
@@ -19,7 +23,37 @@ constexpr double kWhiteX = 0.95047, kWhiteY = 1.0, kWhiteZ = 1.08883;
 double ToLinear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 double FromLinear(double c) { return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
 uint8_t ToByte(double c) { return uint8_t(std::clamp(std::lround(c * 255.0), 0L, 255L)); }
+
+void SwapRedBluePlain(const uint8_t* src, uint8_t* dst, int64_t count) {
+    for (int64_t i = 0; i < count; ++i, src += 3, dst += 3) {
+        const uint8_t first = src[0];
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = first;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Five pixels per byte shuffle; the sixteenth byte written is overwritten by the next step.
+__attribute__((target("ssse3"))) void SwapRedBlueSsse3(const uint8_t* src, uint8_t* dst, int64_t count) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int64_t i = 0;
+    for (; i + 6 <= count; i += 5, src += 15, dst += 15) {  // 16 bytes stay inside both rows
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(v, order));
+    }
+    SwapRedBluePlain(src, dst, count - i);
+}
+#endif
 }  // namespace
+
+void TiffSwapRedBlue(const uint8_t* src, uint8_t* dst, int64_t count) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) return SwapRedBlueSsse3(src, dst, count);
+#endif
+    SwapRedBluePlain(src, dst, count);
+}
 
 bool TiffLayoutSupported(const TTiffPixelLayout& l) {
     const int p = l.Photometric, s = l.Samples, b = l.Bits;
@@ -93,7 +127,9 @@ void TiffConvertRow(const TTiffPixelLayout& l, const uint8_t* src, int width, ui
     TRGB* out = reinterpret_cast<TRGB*>(dst);
     switch (l.Photometric) {
     case 2:
-        if (l.Bits == 8) {
+        if (l.Bits == 8 && s == 3) {
+            TiffSwapRedBlue(src, dst, width);
+        } else if (l.Bits == 8) {
             for (int x = 0; x < width; ++x, src += s) {
                 out[x] = CreateRGB(src[0], src[1], src[2]);
                 if (mask && s >= 4) mask[x] = src[3];

@@ -31,6 +31,10 @@ void TiffUndoPredictor(uint8_t* row, int width, int samples, int bits, bool bigE
 // Applies horizontal differencing to 8-bit samples (the writer's side), src to dst.
 void TiffApplyPredictor(const uint8_t* src, uint8_t* dst, int width, int samples);
 
+// Reverses the three bytes of each of count pixels from src into dst (which must not overlap):
+// the file's RGB rows and the bitmap's BGR rows turn into each other this way.
+void TiffSwapRedBlue(const uint8_t* src, uint8_t* dst, int64_t count);
+
 // Converts width pixels of a decoded (and, where needed, unpacked) row. dst is an ipf1Bit row
 // for bilevel layouts, else ipf24RGB; mask, when given, receives 8-bit alpha values.
 void TiffConvertRow(const TTiffPixelLayout& layout, const uint8_t* src, int width, uint8_t* dst, uint8_t* mask);

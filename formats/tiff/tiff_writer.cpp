@@ -282,11 +282,7 @@ void TTiffWriter::MakeColourRow(int y, std::vector<uint8_t>& row) {
         break;
     }
     default:
-        for (int x = 0; x < w; ++x, out += 3) {
-            out[0] = src[x].r;
-            out[1] = src[x].g;
-            out[2] = src[x].b;
-        }
+        TiffSwapRedBlue(FSource->ScanLine(y), out, w);
         break;
     }
 }
