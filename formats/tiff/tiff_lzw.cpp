@@ -113,7 +113,7 @@ struct TLzwDecodeState {
     bool Ended = false;
     bool Failed = false;
 
-    // Makes room for the buffer to reach end (plus a string and the copy slack); false when it
+    // Makes room for the buffer to reach end (plus kMaxOverrun); false when it
     // cannot be addressed by the table's 32-bit positions.
     bool Reserve(size_t end) {
         if (end + kMaxOverrun <= Capacity) return true;
