@@ -43,6 +43,9 @@ private:
     void Long(uint16_t tag, uint32_t value) { std::vector<uint8_t> v(4); IEPutLE32(v.data(), value); Entry(tag, tyLong, 1, v); }
     void Rational(uint16_t tag, uint32_t num, uint32_t den);
     void Ascii(uint16_t tag, const std::string& text);
+    // The entry count, the entries in ascending tag order as TIFF readers require, and the
+    // offset of the next directory.
+    std::vector<uint8_t> Directory(uint32_t next) const;
 
     void PrepareBitmap(TIEBitmap& bitmap);
     void Normalise();
@@ -89,6 +92,18 @@ void TTiffWriter::Entry(uint16_t tag, uint16_t type, uint32_t count, const std::
     }
     FEntries.insert(FEntries.end(), e, e + 12);
     ++FEntryCount;
+}
+
+std::vector<uint8_t> TTiffWriter::Directory(uint32_t next) const {
+    std::vector<const uint8_t*> entries;
+    for (size_t at = 0; at < FEntries.size(); at += 12) entries.push_back(FEntries.data() + at);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const uint8_t* a, const uint8_t* b) { return IEGetLE16(a) < IEGetLE16(b); });
+    std::vector<uint8_t> dir(2 + FEntries.size() + 4);
+    IEPutLE16(dir.data(), FEntryCount);
+    for (size_t i = 0; i < entries.size(); ++i) std::memcpy(dir.data() + 2 + 12 * i, entries[i], 12);
+    IEPutLE32(dir.data() + 2 + FEntries.size(), next);
+    return dir;
 }
 
 void TTiffWriter::Short(uint16_t tag, std::vector<uint16_t> values) {
@@ -428,19 +443,13 @@ int TTiffWriter::Run(bool append, TIEBitmap& bitmap) {
         pages = int(chain.size()) + 1;
         uint8_t link[4];
         IEPutLE32(link, directory);
-        std::vector<uint8_t> dir(2 + FEntries.size() + 4);
-        IEPutLE16(dir.data(), FEntryCount);
-        std::memcpy(dir.data() + 2, FEntries.data(), FEntries.size());
-        IEPutLE32(dir.data() + 2 + FEntries.size(), next);
+        const std::vector<uint8_t> dir = Directory(next);
         Write(dir.data(), dir.size());
         FStream.SetPosition(linkAt);
         Write(link, 4);
         FStream.Seek(0, soEnd);
     } else {
-        std::vector<uint8_t> dir(2 + FEntries.size() + 4);
-        IEPutLE16(dir.data(), FEntryCount);
-        std::memcpy(dir.data() + 2, FEntries.data(), FEntries.size());
-        IEPutLE32(dir.data() + 2 + FEntries.size(), next);
+        const std::vector<uint8_t> dir = Directory(next);
         Write(dir.data(), dir.size());
         const int64_t end = FStream.Position();
         uint8_t header[8] = {'I', 'I', 42, 0};

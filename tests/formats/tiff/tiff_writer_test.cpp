@@ -89,6 +89,7 @@ TEST(TiffWriter, EveryCompressionReadsBackInLibtiff) {
         std::string info = RunOutput("tiffinfo -D '" + file + "' 2>&1; echo status=$?");
         EXPECT_NE(info.find("status=0"), std::string::npos) << info;
         EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+        EXPECT_EQ(info.find("Warning"), std::string::npos) << info;  // e.g. tags out of order
         EXPECT_EQ(RunOutput("tiffdump '" + file + "' | grep -c 'Compression (259) SHORT (3) 1<" +
                             std::to_string(c.ExpectedTag) + ">'"), "1\n");
 
