@@ -1,9 +1,11 @@
-// The row codecs on their own: PackBits, LZW and the CCITT coders, including damaged input.
+// The row codecs on their own: PackBits, LZW and the CCITT coders, including damaged input;
+// and the vectorised row helpers against plain loops.
 #include "formats/core/bit_writer.h"
 #include "formats/tiff/ccitt_decoder.h"
 #include "formats/tiff/ccitt_encoder.h"
 #include "formats/tiff/packbits.h"
 #include "formats/tiff/tiff.h"
+#include "formats/tiff/tiff_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -108,3 +110,29 @@ TEST(Ccitt, EverySchemeRoundTripsLongAndShortRuns) {
     }
 }
 }  // namespace
+
+// Every width from 0 to 40 covers the vector body and each tail length; the bytes after the
+// row must stay untouched.
+TEST(TiffRowHelpers, RedBlueSwapAndPredictorMatchPlainLoops) {
+    constexpr size_t kGuard = 32;
+    for (int width = 0; width <= 40; ++width) {
+        SCOPED_TRACE(width);
+        const size_t bytes = size_t(width) * 3;
+        const std::vector<uint8_t> row = Rows(1, bytes + kGuard, unsigned(width));
+
+        std::vector<uint8_t> swapped(bytes + kGuard, 0xA5);
+        TiffSwapRedBlue(row.data(), swapped.data(), width);
+        for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(swapped[i], row[i - i % 3 + 2 - i % 3]) << i;
+        for (size_t i = bytes; i < swapped.size(); ++i) ASSERT_EQ(swapped[i], 0xA5) << i;
+
+        std::vector<uint8_t> differenced(bytes + kGuard, 0xA5);
+        TiffApplyPredictor(row.data(), differenced.data(), width, 3);
+        std::vector<uint8_t> undone = differenced;
+        TiffUndoPredictor(undone.data(), width, 3, 8, /*bigEndian=*/false);
+        for (size_t i = 0; i < bytes; ++i) {
+            ASSERT_EQ(differenced[i], uint8_t(row[i] - (i >= 3 ? row[i - 3] : 0))) << i;
+            ASSERT_EQ(undone[i], row[i]) << i;
+        }
+        for (size_t i = bytes; i < undone.size(); ++i) ASSERT_EQ(undone[i], 0xA5) << i;
+    }
+}
