@@ -274,7 +274,7 @@ void TTiffWriter::MakeColourRow(int y, std::vector<uint8_t>& row) {
             out[0] = uint8_t(255 - src[x].r * 255 / m);
             out[1] = uint8_t(255 - src[x].g * 255 / m);
             out[2] = uint8_t(255 - src[x].b * 255 / m);
-            out[3] = uint8_t(255 - (m == 1 && !src[x].r && !src[x].g && !src[x].b ? 0 : m));
+            out[3] = uint8_t(255 - m);
         }
         break;
     case ocLab:

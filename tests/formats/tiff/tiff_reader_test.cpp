@@ -2,9 +2,11 @@
 // of the tags, and the entries the writer makes.
 #include "tiff_test_util.h"
 
+#include "formats/core/bit_writer.h"
 #include "formats/core/lzw_slots.h"
 #include "formats/core/progress.h"
 #include "formats/core/row_bits.h"
+#include "formats/tiff/ccitt_encoder.h"
 #include "formats/tiff/tiff.h"
 #include "formats/tiff/tiff_directory.h"
 #include "formats/tiff/tiff_tags.h"
@@ -121,12 +123,17 @@ TEST(TiffReader, RejectsBrokenFiles) {
     mixedBits[2].Values = {8, 4};
     std::vector<TEntrySpec> lzw = GreyPage(2, 1, 8);
     lzw.push_back({ttCompression, tyShort, {5}, {}});
+    const std::vector<TEntrySpec> planarTiles = {
+        {ttImageWidth, tyShort, {2}, {}}, {ttImageLength, tyShort, {1}, {}}, {ttBitsPerSample, tyShort, {8, 8, 8}, {}},
+        {ttPhotometric, tyShort, {2}, {}}, {ttSamplesPerPixel, tyShort, {3}, {}}, {ttPlanarConfig, tyShort, {2}, {}},
+        {ttTileWidth, tyShort, {16}, {}}, {ttTileLength, tyShort, {16}, {}}};
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
         {"magic", noMagic},
         {"first directory 0", noDirectory},
         {"differing bits", TTiffBuilder(false).Build(mixedBits, {1, 2})},
         {"width 0", TTiffBuilder(false).Build(GreyPage(0, 1, 8), {})},
         {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+        {"tiles with separate planes", TTiffBuilder(false).Build(planarTiles, std::vector<uint8_t>(3 * 256))},
     };
     for (const auto& [name, bytes] : cases) {
         TIOParamsVals params;
@@ -179,20 +186,62 @@ TEST(TiffReader, InterpretsTags) {
     ASSERT_FALSE(ReadTiffBytes(TTiffBuilder(false).Build(bw, {0x0F}), bitmap, params).Aborted);
     EXPECT_EQ(bitmap.PixelFormat(), ipf1Bit);
     EXPECT_EQ(bitmap.ScanLine(0)[0], 0xF0);  // ipf1Bit: 1 is white
+    // The same row coded Group 4 comes out the same.
+    TMemoryStream coded;
+    TBitWriter bits(coded);
+    TCcittEncoder encoder(bits, 8, csGroup4, false);
+    const uint8_t row = 0x0F;  // four white pixels, then four black
+    encoder.EncodeRow(&row);
+    encoder.Finish();
+    ASSERT_TRUE(bits.Flush());
+    bw.push_back({ttCompression, tyShort, {4}, {}});
+    ASSERT_FALSE(ReadTiffBytes(TTiffBuilder(false).Build(bw, {coded.Memory(), coded.Memory() + coded.Size()}), bitmap,
+                               params).Aborted);
+    EXPECT_EQ(bitmap.ScanLine(0)[0], 0xF0);
+}
+
+TEST(TiffReader, LzwErrorKeepsTheRowsAbove) {
+    // Two rows of two grey pixels, then a code the table does not hold yet.
+    TMemoryStream coded;
+    TBitWriter bits(coded);
+    for (uint32_t code : {256u, 10u, 20u, 30u, 40u, 300u, 257u}) bits.Put(code, 9);
+    ASSERT_TRUE(bits.Flush());
+    std::vector<TEntrySpec> page = GreyPage(2, 3, 8);
+    page.push_back({ttCompression, tyShort, {5}, {}});
+    TIEBitmap bitmap;
+    TIOParamsVals params;
+    EXPECT_TRUE(ReadTiffBytes(TTiffBuilder(false).Build(page, {coded.Memory(), coded.Memory() + coded.Size()}), bitmap,
+                              params).Aborted);
+    ASSERT_EQ(bitmap.Height(), 3);
+    const std::vector<uint8_t> expected = {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(ToRgb(bitmap).Pixels, expected);
 }
 
 TEST(TiffReader, OrientationTurnsThePageUpright) {
-    // 2 × 1 grey page stored rotated: orientation 6 means the rows are the right-hand column.
-    std::vector<TEntrySpec> page = GreyPage(2, 1, 8);
-    page.push_back({ttOrientation, tyShort, {6}, {}});
-    TIEBitmap bitmap;
-    TIOParamsVals params;
-    params.TiffAdjustOrientation = true;
-    ASSERT_FALSE(ReadTiffBytes(TTiffBuilder(false).Build(page, {10, 200}), bitmap, params).Aborted);
-    ASSERT_EQ(bitmap.Width(), 1);
-    ASSERT_EQ(bitmap.Height(), 2);
-    EXPECT_EQ(bitmap.ScanLine(0)[0], 10);
-    EXPECT_EQ(bitmap.ScanLine(1)[0], 200);
+    // A 3 x 2 grey page holding 1..6 row by row; each orientation names where its first row and
+    // first column belong, as TIFF and EXIF define them (5 and 7 are the two diagonal flips).
+    const struct {
+        int Orientation;
+        std::vector<std::string> Rows;
+    } cases[] = {
+        {1, {"123", "456"}}, {2, {"321", "654"}}, {3, {"654", "321"}}, {4, {"456", "123"}},
+        {5, {"14", "25", "36"}}, {6, {"41", "52", "63"}}, {7, {"63", "52", "41"}}, {8, {"36", "25", "14"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Orientation);
+        std::vector<TEntrySpec> page = GreyPage(3, 2, 8);
+        page.push_back({ttOrientation, tyShort, {uint32_t(c.Orientation)}, {}});
+        TIEBitmap bitmap;
+        TIOParamsVals params;
+        params.TiffAdjustOrientation = true;
+        ASSERT_FALSE(ReadTiffBytes(TTiffBuilder(false).Build(page, {1, 2, 3, 4, 5, 6}), bitmap, params).Aborted);
+        std::vector<std::string> rows;
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            rows.emplace_back();
+            for (int x = 0; x < bitmap.Width(); ++x) rows.back() += char('0' + bitmap.ScanLine(y)[3 * x]);
+        }
+        EXPECT_EQ(rows, c.Rows);
+    }
 }
 
 // The written entries, in file order, with typed access.
@@ -310,6 +359,27 @@ TEST(TiffWriterRules, ParametersChooseTheLayout) {
     EXPECT_EQ(name->Count, 3u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(name->Value), 3), std::string("ab", 3));  // in the entry
     EXPECT_EQ(palette.Dir->Ascii(ttDocumentName), "ab");
+}
+
+TEST(TiffWriterRules, CmykInkFollowsTheBrightestComponent) {
+    TIEBitmap image;
+    image.Allocate(2, 1, ipf24RGB);
+    TRGB* row = reinterpret_cast<TRGB*>(image.ScanLine(0));
+    row[0] = CreateRGB(0, 0, 0);  // black counts as a maximum of 1
+    row[1] = CreateRGB(255, 128, 0);
+    TIOParamsVals params;
+    params.TiffPhotometric = 5;
+    TWritten w(WriteTiffBytes(image, params));
+    ASSERT_TRUE(w.Dir);
+    EXPECT_EQ(w.Dir->Int(ttSamplesPerPixel, 0), 4u);
+    const uint32_t at = w.Dir->Int(ttStripOffsets, 0);
+    ASSERT_EQ(w.Dir->Int(ttStripByteCounts, 0), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(w.Bytes.begin() + at, w.Bytes.begin() + at + 8),
+              (std::vector<uint8_t>{255, 255, 255, 254, 0, 127, 255, 0}));
+    TIEBitmap back;
+    TIOParamsVals again;
+    ASSERT_FALSE(ReadTiffBytes(w.Bytes, back, again).Aborted);
+    EXPECT_EQ(MaxDifference(ToRgb(back), ToRgb(image)), 0);
 }
 
 // Accepts a few bytes, then fails every write.
