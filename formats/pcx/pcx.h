@@ -28,8 +28,9 @@ int EncodePcxLine(uint8_t* output, const uint8_t* input, int count, int stride, 
 class TPcxLineDecoder {
 public:
     TPcxLineDecoder(const uint8_t* data, size_t size, bool runLength) : FData(data), FSize(size), FRunLength(runLength) {}
-    // Fills line[0 .. n-1]; bytes the data cannot provide keep their previous content.
-    void DecodePcxLine(uint8_t* line, int n);
+    // Fills line[0 .. n-1] and returns how many bytes the data provided; the others keep their
+    // previous content.
+    int DecodePcxLine(uint8_t* line, int n);
 
 private:
     const uint8_t* FData;

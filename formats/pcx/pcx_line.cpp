@@ -18,23 +18,23 @@ inline void FillRun(uint8_t* to, uint8_t value, int n) {
 
 }  // namespace
 
-void TPcxLineDecoder::DecodePcxLine(uint8_t* line, int n) {
+int TPcxLineDecoder::DecodePcxLine(uint8_t* line, int n) {
     if (!FRunLength) {
         const size_t count = FSize - FAt < size_t(n) ? FSize - FAt : size_t(n);
         if (count > 0) std::memcpy(line, FData + FAt, count);
         FAt += count;
-        return;
+        return int(count);
     }
     int out = 0;
     while (out < n) {
         if (FPending == 0) {
-            if (FAt >= FSize) return;
+            if (FAt >= FSize) return out;
             const uint8_t b = FData[FAt++];
             if (b < 192) {
                 line[out++] = b;
                 continue;
             }
-            if (FAt >= FSize) return;
+            if (FAt >= FSize) return out;
             FPending = b & 63;
             FPendingValue = FData[FAt++];
         }
@@ -44,6 +44,7 @@ void TPcxLineDecoder::DecodePcxLine(uint8_t* line, int n) {
         out += part;
         FPending -= part;
     }
+    return out;
 }
 
 int EncodePcxLine(uint8_t* output, const uint8_t* input, int count, int stride, int first) {

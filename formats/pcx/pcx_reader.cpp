@@ -91,35 +91,47 @@ void ReadPcx(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool par
     const double factor = 100.0 / height;
     TRGB low[16];
     for (int i = 0; i < 16; ++i) low[i] = headerColours[size_t(i)];
+    // Once the data runs out, the line buffers must not carry the last row on: the bytes of the
+    // cut row that were not provided read as 0, and the rows after it stay black.
+    bool ended = false;
+    const auto decode = [&](int p) {
+        uint8_t* line = lines[p].data();
+        const int got = decoder.DecodePcxLine(line, bytesPerLine);
+        if (got < bytesPerLine) {
+            std::memset(line + got, 0, size_t(bytesPerLine - got));
+            ended = true;
+        }
+    };
 
     for (int y = 0; y < height; ++y) {
         if (progress.OnProgress) progress.Report(int(std::trunc(y * factor)));
         if (progress.Aborted()) return;
         uint8_t* row = bitmap.ScanLine(y);
         if (planes == 1 && bits == 8) {
-            decoder.DecodePcxLine(lines[0].data(), bytesPerLine);
+            decode(0);
             for (int x = 0; x < width; ++x) PutRGB(row + 3 * x, trailingColours[lines[0][size_t(x)]]);
         } else if (planes == 1 && (bits == 2 || bits == 4)) {
-            decoder.DecodePcxLine(lines[0].data(), bytesPerLine);
+            decode(0);
             const int perByte = 8 / bits, mask = (1 << bits) - 1;
             for (int x = 0; x < width; ++x) {
                 const int shift = 8 - bits * (x % perByte + 1);
                 PutRGB(row + 3 * x, low[(lines[0][size_t(x / perByte)] >> shift) & mask]);
             }
         } else if (planes == 1 && bits == 1) {
-            decoder.DecodePcxLine(lines[0].data(), bytesPerLine);
+            decode(0);
             std::memcpy(row, lines[0].data(), size_t((width + 7) / 8));
         } else if (planes == 3) {
-            for (int p = 0; p < 3; ++p) decoder.DecodePcxLine(lines[p].data(), bytesPerLine);
+            for (int p = 0; p < 3; ++p) decode(p);
             for (int x = 0; x < width; ++x)
                 PutRGB(row + 3 * x, CreateRGB(lines[0][size_t(x)], lines[1][size_t(x)], lines[2][size_t(x)]));
         } else if (sixteenPlanar) {
-            for (int p = 0; p < 4; ++p) decoder.DecodePcxLine(lines[p].data(), bytesPerLine);
+            for (int p = 0; p < 4; ++p) decode(p);
             for (int x = 0; x < width; ++x) {
                 int index = 0;
                 for (int p = 0; p < 4; ++p) index |= IEGetBit(lines[p].data(), x) << p;
                 PutRGB(row + 3 * x, low[index]);
             }
         }
+        if (ended) return;
     }
 }

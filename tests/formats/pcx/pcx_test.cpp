@@ -152,10 +152,19 @@ TEST_F(TPcxFixture, HeaderValuesAndBadHeaders) {
         EXPECT_EQ(bitmap.Width(), 3);
     }
     EXPECT_FALSE(Read(std::vector<uint8_t>(file.begin(), file.begin() + 100)));
-    // Run-length data that ends early leaves the rest black.
-    auto shortData = Header(4, 2, 8, 1, 4);
-    shortData.insert(shortData.end(), {0xC4, 9});
-    ASSERT_TRUE(Read(shortData));
+    // Data that ends early leaves the rest black, not a copy of the last row: here the first
+    // row is white and the second gets only its red plane.
+    for (int encoding : {1, 0}) {
+        SCOPED_TRACE(encoding);
+        auto cut = Header(4, 3, 8, 3, 4, encoding);
+        const std::vector<uint8_t> plane = encoding ? std::vector<uint8_t>{0xC4, 255} : std::vector<uint8_t>(4, 255);
+        for (int p = 0; p < 4; ++p) cut.insert(cut.end(), plane.begin(), plane.end());
+        ASSERT_TRUE(Read(cut));
+        std::vector<uint8_t> expected(12, 255);
+        for (int x = 0; x < 4; ++x) expected.insert(expected.end(), {255, 0, 0});
+        expected.resize(36, 0);
+        EXPECT_EQ(ToRgb(bitmap).rgb, expected);
+    }
 }
 
 TEST_F(TPcxFixture, WriterKinds) {
