@@ -6,6 +6,7 @@
 #include "platform/view/image_view.h"
 
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(TAdjustmentsTest, DialogsMarkModifiedWhetherConfirmedOrNot)
         EXPECT_EQ(d.PageTitles().first(), "Filtre personnalisé");
         d.reject();
     });
-    Form->Effets1_oldClick();
+    Form->SpeedButton9->click();  // the colour button opens the effects
     EXPECT_EQ(View()->Tag, 1);
     EXPECT_EQ(PixelAt(View()->IEBitmap(), 1, 1), start);
 

@@ -8,12 +8,16 @@
 #include "platform/view/image_view.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
+#include <QComboBox>
 #include <QTabWidget>
 
 namespace {
@@ -31,8 +35,7 @@ TEST_F(TOpenSaveTest, OpenShowsCaptionTabNameAndStatus)
     EXPECT_EQ(Form->windowTitle(), "Numerak! 3.0 : " + path);
     EXPECT_EQ(TabText(0), "scan.tif");
     const QString status = Form->StatusText();
-    EXPECT_TRUE(status.startsWith("TIFF Bitmap (TIF)")) << status.toStdString();
-    EXPECT_TRUE(status.endsWith(" / 200 dpi / Longueur: 1700 pixels / Largeur: 2200 pixels")) << status.toStdString();
+    EXPECT_EQ(status, "TIFF Bitmap (TIF) LZW / 200 dpi / Longueur: 1700 pixels / Largeur: 2200 pixels");
     EXPECT_EQ(Form->LastImageWidth, 1700);
     EXPECT_EQ(Form->LastImageHeight, 2200);
     EXPECT_EQ(View()->Tag, 0);
@@ -52,8 +55,13 @@ TEST_F(TOpenSaveTest, OpeningTwiceGivesTwoTabsOfOneName)
     const QString path = MakeBmp("page.bmp", 30, 20);
     Form->PageControl1->setCurrentIndex(1);  // the settings page stays in front
     Open(path);
+    Form->zoom->setEditText("50");
     Open(path);
     EXPECT_EQ(Form->PageControl1->currentIndex(), 1);
+    // The zoom bar starts again at 0 and the new view stays fitted.
+    EXPECT_EQ(Form->TrackBar1->value(), 0);
+    EXPECT_TRUE(Enabled("TrackBar1"));
+    EXPECT_TRUE(View()->AutoFit());
     ASSERT_EQ(Form->DocumentCount(), 2);
     EXPECT_EQ(TabText(0), "page.bmp");
     EXPECT_EQ(TabText(1), "page.bmp");
@@ -203,13 +211,21 @@ TEST_F(TOpenSaveTest, DefaultFormatPreselectsTheSaveType)
     }
 }
 
-// Header size field of a BMP file: 12 for the OS/2 form, 40 for the Windows one.
-uint32_t BmpHeaderSize(const QString& path)
+// A little-endian field of a BMP file, 0 when the file is shorter.
+uint32_t BmpField(const QString& path, int offset, int bytes)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || !f.seek(14)) return 0;
-    const QByteArray b = f.read(4);
-    return b.size() < 4 ? 0 : uint8_t(b[0]) | uint8_t(b[1]) << 8 | uint8_t(b[2]) << 16 | uint32_t(uint8_t(b[3])) << 24;
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(offset)) return 0;
+    const QByteArray b = f.read(bytes);
+    uint32_t value = 0;
+    for (int i = b.size() - 1; i >= 0; --i) value = value << 8 | uint8_t(b[i]);
+    return b.size() < bytes ? 0 : value;
+}
+
+// Header size field: 12 for the OS/2 form, 40 for the Windows one.
+uint32_t BmpHeaderSize(const QString& path)
+{
+    return BmpField(path, 14, 4);
 }
 
 // ImageMagick's name of the file's format and its size, or empty when it cannot read it.
@@ -292,15 +308,32 @@ TEST_F(TOpenSaveTest, UnwritableNameWritesNothingAndStaysModified)
         EXPECT_EQ(View()->Tag, 1);
         EXPECT_TRUE(Script->ShownTexts().last().contains(WorkPath(name)));
     }
+    // A folder that does not exist: the error box names the file, and nothing is left behind.
+    const QString missing = WorkPath("missing/out.bmp");
+    Script->ChooseSave(missing).AcceptError();
+    Guarded([this] { Form->Enregistrersous1_oldClick(); });
+    EXPECT_EQ(Script->Shown().back().Kind, TDialogKind::dkError);
+    EXPECT_TRUE(Script->ShownTexts().last().contains(missing)) << Script->ShownTexts().last().toStdString();
+    EXPECT_EQ(View()->Tag, 1);
+    // Cancelling the dialog keeps the flag too.
+    Script->ChooseSave(QString());
+    Form->Enregistrersous1_oldClick();
+    EXPECT_EQ(View()->Tag, 1);
+    EXPECT_EQ(QDir(FWork.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.bmp"});
 }
 
-// Answers the image-options dialog of save all.
-void AnswerOptions(bool confirm)
+// Answers the image-options dialog of save all, choosing the bit depth when bits is given.
+void AnswerOptions(bool confirm, int bits = 0)
 {
-    WhenModal<TIOPreviewsDialog>([confirm](TIOPreviewsDialog& d) {
+    WhenModal<TIOPreviewsDialog>([confirm, bits](TIOPreviewsDialog& d) {
         EXPECT_EQ(d.Pages()->count(), 1);
         EXPECT_EQ(d.Pages()->tabText(0), "BMP");
-        confirm ? d.accept() : d.reject();
+        if (bits) {
+            for (QComboBox* combo : d.findChildren<QComboBox*>())
+                if (combo->accessibleName() == "Bits per pixel") combo->setCurrentText(QString::number(bits));
+        }
+        if (!confirm) return d.reject();
+        d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
 }
 
@@ -325,6 +358,12 @@ TEST_F(TOpenSaveTest, SaveAllWritesTheActiveTabIntoTheProgramFolder)
     EXPECT_EQ(TabText(0), expected);
     EXPECT_EQ(TabText(1), "b.bmp");
     EXPECT_EQ(Form->StatusText(), " Image 0.bmp ");
+    EXPECT_EQ(View()->Tag, 0);
+    // Save all replaces its own file without a question, in the depth the options gave.
+    View()->Tag = 1;
+    AnswerOptions(true, 8);
+    Form->CustomItem1Click();
+    EXPECT_EQ(BmpField(expected, 28, 2), 8u);
     EXPECT_EQ(View()->Tag, 0);
     // A later save as proposes that full path.
     Script->ChooseSave(QString());

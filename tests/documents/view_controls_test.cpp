@@ -60,11 +60,13 @@ TEST_F(TViewControlsTest, RotateFlipMirrorAndTheirUndo)
 {
     Open(MakeBmp("page.bmp", 100, 50));
     TIEBitmap& b = View()->IEBitmap();
-    const auto topRight = PixelAt(b, 99, 0);
+    const auto topRight = PixelAt(b, 99, 0), bottomRight = PixelAt(b, 99, 49);
     Form->retour45Click();
     ASSERT_EQ(b.Width(), 50);
     ASSERT_EQ(b.Height(), 100);
+    // The new top row is the old right-hand column read downwards.
     EXPECT_EQ(PixelAt(b, 0, 0), topRight);
+    EXPECT_EQ(PixelAt(b, 49, 0), bottomRight);
     EXPECT_EQ(View()->Tag, 1);
 
     // Flip stores no copy: undo goes back past it to before the rotation.
