@@ -61,7 +61,7 @@ bool IsPxm(TStream& stream) {
             width = PxmTokenValue(token);
         } else if (height == 0) {
             height = PxmTokenValue(token);
-            if (magic == "P1" || magic == "P4") break;
+            if (height != 0 && (magic == "P1" || magic == "P4")) break;  // a 0 leaves the slot open
         } else {
             break;  // the maximum sample value, not examined
         }

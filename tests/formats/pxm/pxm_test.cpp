@@ -141,6 +141,7 @@ TEST_F(TPxmFixture, BadHeadersAbortAndKeepTheBitmap) {
 TEST(PxmDetect, IsPxmKeepsThePosition) {
     struct TCase { const char* text; bool expected; };
     for (const TCase& c : {TCase{"P6 3 2 255\n", true}, {"# c\nP1\n# c\n2 2\n", true}, {"P6 0 0 3 4 255", true},
+                           {"P4 3 0 2\n", true},
                            {"P6 3", false}, {"p6 3 2 255", false}, {"P8 3 2 255", false}, {"", false}, {"GIF89a", false}}) {
         SCOPED_TRACE(c.text);
         TMemoryStream stream(c.text, strlen(c.text));
