@@ -255,14 +255,16 @@ void TImageIO::LoadFromFileGIF(const std::string& fileName) { LoadFileAs(fileNam
 void TImageIO::LoadFromFilePCX(const std::string& fileName) { LoadFileAs(fileName, ftPCX); }
 void TImageIO::LoadFromFilePXM(const std::string& fileName) { LoadFileAs(fileName, ftPXM); }
 
-// Squares the pixels of an image whose two resolutions differ, stretching the shorter side.
+// Squares the pixels of an image whose two resolutions differ: a wide image is resampled
+// vertically to its horizontal resolution, any other horizontally to its vertical one.
 void TImageIO::AdjustDPI()
 {
     TIEBitmap& bitmap = *IEBitmap();
     const int dpiX = Params.DpiX, dpiY = Params.DpiY;
     if (dpiX == dpiY || dpiX <= 0 || dpiY <= 0 || bitmap.Empty()) return;
     int64_t width = bitmap.Width(), height = bitmap.Height();
-    if (width > height) height = int64_t(std::trunc(double(height) / dpiY * dpiX));
+    const bool wide = width > height;
+    if (wide) height = int64_t(std::trunc(double(height) / dpiY * dpiX));
     else width = int64_t(std::trunc(double(width) / dpiX * dpiY));
     // Hostile resolutions must not make the image grow past the pixel limit.
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX ||
@@ -272,8 +274,9 @@ void TImageIO::AdjustDPI()
     else IEStretchNearest(bitmap, int32_t(width), int32_t(height));
     if (bitmap.Width() != Params.Width) Params.Width = bitmap.Width();
     if (bitmap.Height() != Params.Height) Params.Height = bitmap.Height();
-    if (dpiX < dpiY) Params.DpiX = dpiY;
-    else Params.DpiY = dpiX;
+    // The resolution of the side that was kept is the image's resolution now.
+    if (wide) Params.DpiY = dpiX;
+    else Params.DpiX = dpiY;
 }
 
 // --- Saving

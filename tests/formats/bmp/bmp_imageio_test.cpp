@@ -53,9 +53,11 @@ TEST(BmpImageIOTest, SaveIntoMissingFolderThrowsAfterFinishWork)
 TEST(BmpImageIOTest, AutoAdjustDPISquaresThePixels)
 {
     TTempDir dir;
-    struct Case { int width, height, dpiX, dpiY, newWidth, newHeight; bool filtered; };
-    for (Case c : {Case{40, 20, 200, 100, 40, 40, false}, Case{20, 40, 200, 100, 10, 40, true},
-                   Case{20, 40, 100, 100, 20, 40, false}}) {
+    // The kept side's resolution becomes the image's, whichever of the two is larger.
+    struct Case { int width, height, dpiX, dpiY, newWidth, newHeight, newDpi; bool filtered; };
+    for (Case c : {Case{40, 20, 200, 100, 40, 40, 200, false}, Case{40, 20, 100, 200, 40, 10, 100, false},
+                   Case{20, 40, 200, 100, 10, 40, 100, true}, Case{20, 40, 100, 200, 40, 40, 200, false},
+                   Case{20, 40, 100, 100, 20, 40, 100, false}}) {
         TImageIO writer;
         writer.IEBitmap()->Allocate(c.width, c.height, ipf24RGB);
         writer.IEBitmap()->Fill(200);
@@ -75,7 +77,8 @@ TEST(BmpImageIOTest, AutoAdjustDPISquaresThePixels)
         EXPECT_EQ(io.IEBitmap()->Height(), c.newHeight);
         EXPECT_EQ(io.Params.Width, c.newWidth);
         EXPECT_EQ(io.Params.Height, c.newHeight);
-        EXPECT_EQ(io.Params.DpiX, io.Params.DpiY);
+        EXPECT_EQ(io.Params.DpiX, c.newDpi) << c.width << "x" << c.height << " at " << c.dpiX << "/" << c.dpiY;
+        EXPECT_EQ(io.Params.DpiY, c.newDpi);
         EXPECT_EQ(io.IEBitmap()->ScanLine(c.newHeight - 1)[0], 200);
         EXPECT_FALSE(io.IEBitmap()->HasAlphaChannel()) << "a load drops the previous alpha channel";
     }
