@@ -265,10 +265,7 @@ private:
         // A (white, black) palette stores white as 0: flip so that a set bit is white.
         if (h.BitCount == 1 && P.ColorMapCount == 2 && P.ColorMap[0] == CreateRGB(255, 255, 255) &&
             P.ColorMap[1] == CreateRGB(0, 0, 0)) {
-            for (int32_t y = 0; y < height; ++y) {
-                uint8_t* out = B.ScanLine(y);
-                for (int32_t k = 0; k < B.RowLen(); ++k) out[k] = uint8_t(~out[k]);
-            }
+            for (int32_t y = 0; y < height; ++y) IEInvertBytes(B.ScanLine(y), B.ScanLine(y), size_t(B.RowLen()));
         }
     }
 

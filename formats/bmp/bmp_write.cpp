@@ -2,6 +2,7 @@
 
 #include "formats/bmp/bmp_rle.h"
 #include "formats/core/row_bits.h"
+#include "formats/core/two_colour.h"
 #include "formats/quantizer/quantizer.h"
 
 #include <cmath>
@@ -11,8 +12,6 @@
 namespace {
 
 int32_t PpmFromDpi(int dpi) { return int32_t(std::nearbyint(double(dpi) / 2.54 * 100.0)); }
-
-int Brightness(const TRGB& c) { return int(std::nearbyint((21.0 * c.r + 71.0 * c.g + 8.0 * c.b) / 100.0)); }
 
 class TBmpWriter {
 public:
@@ -145,11 +144,11 @@ private:
         const TIEBitmap* source = &B;
         if (B.PixelFormat() != ipf1Bit) {
             source = &bw;
-            if (!TwoColours(bw, table)) {
+            // Exactly two colours keep their own table, the darker one first.
+            if (!IEMakeTwoColourBitmap(B, bw, table.data())) {
                 // The caller's image stays as it is: convert a copy.
                 bw.Assign(B);
                 bw.ConvertTo(ipf1Bit);
-                table = {CreateRGB(0, 0, 0), CreateRGB(255, 255, 255)};
             }
         }
         P.SetColorMap(table.data(), 2);
@@ -160,36 +159,6 @@ private:
             return source->ScanLine(y);
         });
         return pixelOffset;
-    }
-
-    // An image of exactly two colours becomes bits over a table of its own colours, the darker
-    // one first.
-    bool TwoColours(TIEBitmap& bw, std::vector<TRGB>& table)
-    {
-        TRGB first{}, second{};
-        int found = 0;
-        for (int32_t y = 0; y < B.Height(); ++y) {
-            const TRGB* row = reinterpret_cast<const TRGB*>(B.ScanLine(y));
-            for (int32_t x = 0; x < B.Width(); ++x) {
-                if (found == 0) { first = row[x]; found = 1; }
-                else if (!(row[x] == first)) {
-                    if (found == 1) { second = row[x]; found = 2; }
-                    else if (!(row[x] == second)) return false;
-                }
-            }
-        }
-        if (found != 2) return false;
-        const bool invert = Brightness(second) < Brightness(first);
-        bw.Allocate(B.Width(), B.Height(), ipf1Bit);
-        for (int32_t y = 0; y < B.Height(); ++y) {
-            const TRGB* row = reinterpret_cast<const TRGB*>(B.ScanLine(y));
-            uint8_t* out = bw.ScanLine(y);
-            std::memset(out, 0, size_t(bw.RowLen()));
-            for (int32_t x = 0; x < B.Width(); ++x)
-                if ((row[x] == first) == invert) IESetBit(out, x);
-        }
-        table = invert ? std::vector<TRGB>{second, first} : std::vector<TRGB>{first, second};
-        return true;
     }
 
     int64_t WriteRgb()

@@ -9,9 +9,10 @@
 #include <cmath>
 #include <cstring>
 
-// Brightness used to order the two colours: round((21 R + 71 G + 8 B) / 100).
+// Brightness used to order the two colours: round((21 R + 71 G + 8 B) / 100), ties to even like
+// every other rounding of the program (so 2.5 sorts below 3).
 inline int IETwoColourBrightness(const TRGB& c) {
-    return int(std::lround((21.0 * c.r + 71.0 * c.g + 8.0 * c.b) / 100.0));
+    return int(std::nearbyint((21.0 * c.r + 71.0 * c.g + 8.0 * c.b) / 100.0));
 }
 
 // Fills out (ipf1Bit) and colours[0..1] and returns true when source (ipf24RGB) holds exactly two

@@ -118,19 +118,22 @@ TEST(BmpWriteTest, PaletteOutputRoundTripsWithFirstMetColours)
 
 TEST(BmpWriteTest, TwoColourImagesKeepTheirColoursDarkerFirst)
 {
-    for (bool redFirst : {true, false}) {
+    // Brightness 3 and 2.5, which rounds to 2: the second is the darker one.
+    const TRGB three = CreateRGB(0, 4, 2), twoAndAHalf = CreateRGB(4, 2, 3);
+    struct Case { TRGB first, second; TRGB entry0; uint8_t topRow; };
+    for (const Case& c : {Case{kRed, kWhite, kRed, 0x50}, Case{kWhite, kRed, kRed, 0xA8},
+                          Case{three, twoAndAHalf, twoAndAHalf, 0xA8}}) {
         TIEBitmap b;
-        Pattern(b, 5, 2, redFirst ? std::vector<TRGB>{kRed, kWhite} : std::vector<TRGB>{kWhite, kRed});
+        Pattern(b, 5, 2, {c.first, c.second});
         TIOParamsVals p;
         p.BitsPerSample = 1;
         const std::vector<uint8_t> f = Encode(b, p);
         ASSERT_EQ(p.ColorMapCount, 2);
-        EXPECT_EQ(p.ColorMap[0], kRed);
-        EXPECT_EQ(p.ColorMap[1], kWhite);
+        EXPECT_EQ(p.ColorMap[0], c.entry0);
+        EXPECT_EQ(p.ColorMap[1], c.entry0 == c.first ? c.second : c.first);
         EXPECT_EQ(b.PixelFormat(), ipf24RGB) << "the caller's image must stay as it was";
-        // Top row (last in the file): red pixels are 0 bits.
-        const uint8_t top = f[f.size() - 4];
-        EXPECT_EQ(top, redFirst ? 0x50 : 0xA8) << redFirst;
+        // Top row (last in the file): pixels of entry 0 are 0 bits.
+        EXPECT_EQ(f[f.size() - 4], c.topRow);
     }
 }
 
@@ -183,4 +186,23 @@ TEST(BmpWriteTest, ShortWriteKeepsPlaceholderHeaders)
     EXPECT_TRUE(aborting);
     EXPECT_EQ(LE32(s.Bytes(), 2), 0u);
     EXPECT_EQ(LE16(s.Bytes(), 28), 0u);
+}
+
+TEST(BmpWriteTest, GreyImageGetsTheGreyRampAsPalette)
+{
+    // 256 greys in reverse, so that index = grey value is not the same as first-met order.
+    TIEBitmap b;
+    b.Allocate(256, 1, ipf24RGB);
+    for (int x = 0; x < 256; ++x) SetPixel(b, x, 0, CreateRGB(uint8_t(255 - x), uint8_t(255 - x), uint8_t(255 - x)));
+    TIOParamsVals p;
+    p.BitsPerSample = 8;
+    p.SamplesPerPixel = 1;
+    const std::vector<uint8_t> f = Encode(b, p);
+    ASSERT_EQ(LE16(f, 28), 8);
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(f[54 + 4 * size_t(i)], i) << i;
+        ASSERT_EQ(f[54 + 4 * size_t(i) + 2], i) << i;
+    }
+    const size_t pixels = LE32(f, 10);
+    for (int x = 0; x < 256; ++x) ASSERT_EQ(f[pixels + size_t(x)], 255 - x) << x;
 }
