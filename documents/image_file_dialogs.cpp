@@ -108,7 +108,7 @@ void ApplySaveTypeForm(const QString& fileName, int filterIndex, TIOParamsVals& 
 
 QString NameForSaveType(const QString& fileName, int filterIndex)
 {
-    const int dot = fileName.indexOf('.');
+    const int dot = fileName.indexOf('.', fileName.lastIndexOf('/') + 1);
     return (dot < 0 ? fileName : fileName.left(dot)) + SaveTypeExtension(filterIndex);
 }
 

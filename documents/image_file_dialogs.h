@@ -19,7 +19,8 @@ QString SaveTypeExtension(int filterIndex);
 // 12-byte OS/2 header, as "Windows Bitmap (BMP)" the 40-byte Windows one. Other names and
 // types leave params alone.
 void ApplySaveTypeForm(const QString& fileName, int filterIndex, TIOParamsVals& params);
-// The name box after the user picks another type: cut at the first "." and add that type's extension.
+// The name box after the user picks another type: cut at the first "." of the file's own name
+// (a dot in a folder of a full path stays) and add that type's extension.
 QString NameForSaveType(const QString& fileName, int filterIndex);
 // A confirmed name without an extension gets the selected type's.
 QString WithSaveTypeExtension(const QString& fileName, int filterIndex);

@@ -136,6 +136,7 @@ TEST_F(TOpenSaveTest, FailedLoadsAreReported)
     // A file that cannot be opened at all goes to the error box; no empty tab stays.
     Script->ChooseOpen(WorkPath("missing.bmp")).AcceptError();
     Guarded([this] { Form->Ouvrir1_oldClick(); });
+    EXPECT_TRUE(Script->ShownTexts().last().contains(WorkPath("missing.bmp"))) << Script->ShownTexts().last().toStdString();
     EXPECT_EQ(Form->DocumentCount(), 1);
     EXPECT_EQ(Form->StatusText(), before);
 }
@@ -185,7 +186,8 @@ TEST_F(TOpenSaveTest, SaveDialogTypesAndExtensionRules)
     EXPECT_EQ(types[4], "Windows Bitmap (BMP) (*.bmp)");
     EXPECT_EQ(types[11], "Compuserve Bitmap (GIF) (*.gif)");
     const std::tuple<QString, int, QString> renames[] = {
-        {"Image 0", 2, "Image 0.tif"}, {"scan.v2.bmp", 1, "scan.jpg"}, {"photo.jpg", 12, "photo.gif"}};
+        {"Image 0", 2, "Image 0.tif"}, {"scan.v2.bmp", 1, "scan.jpg"}, {"photo.jpg", 12, "photo.gif"},
+        {"/opt/scan.d/Image 0.bmp", 2, "/opt/scan.d/Image 0.tif"}};  // the full name that save all leaves
     for (const auto& [name, type, expected] : renames) EXPECT_EQ(NameForSaveType(name, type), expected);
     EXPECT_EQ(WithSaveTypeExtension("Image 0", 5), "Image 0.bmp");
     EXPECT_EQ(WithSaveTypeExtension("/a.b/Image 0", 5), "/a.b/Image 0.bmp");
