@@ -1,5 +1,7 @@
 // WritePcx: black and white, 16 or 256 colours in one plane, or true colour in three planes,
-// chosen by BitsPerSample × SamplesPerPixel.
+// chosen by BitsPerSample × SamplesPerPixel. An image whose window or line length does not
+// fit the header's 16-bit fields is refused before anything is written; a short write sets
+// Aborting.
 
 #include "formats/core/row_bits.h"
 #include "formats/core/two_colour.h"
@@ -13,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int kMax16 = 65535;
 
 enum TPcxKind { pkNone, pkBlackWhite, pk16, pk256, pkTrueColour };
 
@@ -45,14 +49,18 @@ int CodedBytes(TPcxKind kind, int width) {
 }  // namespace
 
 void WritePcx(TStream& target, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress) {
-    if (bitmap.Empty()) {
+    const TPcxKind kind = KindOf(params);
+    const int width = bitmap.Width(), height = bitmap.Height();
+    const int coded = CodedBytes(kind, width);
+    const int bytesPerLine = (coded + 1) & ~1;
+    // The header holds the window and the line length in 16 bits: a larger image would be
+    // written with a wrong size, so it is refused before anything is written.
+    if (bitmap.Empty() || width - 1 > kMax16 || height - 1 > kMax16 || bytesPerLine > kMax16) {
         progress.Abort();
         return;
     }
     TWriteCheckStream stream(target);
-    const TPcxKind kind = KindOf(params);
     const bool runLength = params.PcxCompression != 0;
-    const int width = bitmap.Width(), height = bitmap.Height();
 
     // The working image: 1-bit for black and white, else 24-bit; and its palette.
     TIEBitmap copy;
@@ -77,8 +85,6 @@ void WritePcx(TStream& target, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
         if (kind == pk16 || kind == pk256) quantizer.emplace(*source, palette, kind == pk16 ? 16 : 256, -1);
     }
 
-    const int coded = CodedBytes(kind, width);
-    const int bytesPerLine = (coded + 1) & ~1;
     uint8_t header[128] = {};
     header[0] = 10;
     header[1] = uint8_t(params.PcxVersion);

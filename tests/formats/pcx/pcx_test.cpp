@@ -196,6 +196,53 @@ TEST_F(TPcxFixture, WriterKinds) {
     EXPECT_EQ(Write(mono).size(), 128u);
 }
 
+// Reports before each row; an abort from the handler stops reading and writing there.
+TEST_F(TPcxFixture, ProgressAndAbort) {
+    TIEBitmap colour;
+    Fill24(colour, 5, 4, [](int x, int y) { return CreateRGB(uint8_t(x * 50), uint8_t(y * 60), 9); });
+    const auto bytes = Write(colour);
+    std::vector<int> reports;
+    progress.OnProgress = [&](void*, int percent) {
+        reports.push_back(percent);
+        if (percent >= 50) aborting = true;
+    };
+    bitmap.Allocate(3, 3, ipf1Bit);
+    EXPECT_FALSE(Read(bytes));
+    EXPECT_EQ(reports, (std::vector<int>{0, 25, 50}));
+    reports.clear();
+    Write(colour);
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(reports, (std::vector<int>{0, 25, 50}));
+}
+
+TEST_F(TPcxFixture, WriteFailures) {
+    // Sizes the 16-bit header fields cannot hold: nothing is written.
+    TIEBitmap wide, wideColour;
+    wide.Allocate(65537, 1, ipf1Bit);
+    wideColour.Allocate(65535, 1, ipf24RGB);  // a true-colour line of 65536 bytes
+    struct TCase { const char* name; TIEBitmap* bitmap; int bits, samples; };
+    for (const TCase& c : {TCase{"window", &wide, 1, 1}, {"line length", &wideColour, 8, 3}}) {
+        SCOPED_TRACE(c.name);
+        params.BitsPerSample = c.bits;
+        params.SamplesPerPixel = c.samples;
+        EXPECT_TRUE(Write(*c.bitmap).empty());
+        EXPECT_TRUE(aborting);
+    }
+    wide.Allocate(65536, 1, ipf1Bit);  // the largest window
+    params.BitsPerSample = 1;
+    EXPECT_EQ(Write(wide)[9], 0xFF);
+    EXPECT_FALSE(aborting);
+
+    // A short write sets Aborting.
+    TLimitedStream full(500);
+    params.SamplesPerPixel = 3;
+    params.BitsPerSample = 8;
+    wideColour.Allocate(100, 10, ipf24RGB);
+    aborting = false;
+    WritePcx(full, wideColour, params, progress);
+    EXPECT_TRUE(aborting);
+}
+
 TEST_F(TPcxFixture, PeersReadOurFiles) {
     if (!HaveTool("pcxtoppm")) GTEST_SKIP() << "netpbm missing";
     const TRgbImage pattern = Pattern(37, 11);
