@@ -65,6 +65,35 @@ __attribute__((target("ssse3"))) void UndoPredictorRgb8Ssse3(uint8_t* row, int64
     }
     for (i = std::max<int64_t>(i, 3); i < bytes; ++i) row[i] = uint8_t(row[i] + row[i - 3]);
 }
+
+// The same prefix sum, stored straight into a BGR row: one pass instead of undoing in place and
+// swapping after. The sixteenth byte of each load belongs to the next step and only reaches the
+// sixteenth byte of the sum, which the shuffle leaves for the next store to overwrite.
+__attribute__((target("ssse3"))) void UndoPredictorToBgrSsse3(const uint8_t* src, uint8_t* dst, int64_t count) {
+    const __m128i lastPixel = _mm_setr_epi8(12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, -128);
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    __m128i carry = _mm_setzero_si128();
+    int64_t i = 0;
+    for (; i + 6 <= count; i += 5, src += 15, dst += 15) {  // 16 bytes stay inside both rows
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 3));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 6));
+        v = _mm_add_epi8(v, _mm_slli_si128(v, 12));
+        v = _mm_add_epi8(v, carry);
+        carry = _mm_shuffle_epi8(v, lastPixel);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(v, order));
+    }
+    uint8_t r = uint8_t(_mm_cvtsi128_si32(carry)), g = uint8_t(_mm_cvtsi128_si32(carry) >> 8),
+            b = uint8_t(_mm_cvtsi128_si32(carry) >> 16);
+    for (; i < count; ++i, src += 3, dst += 3) {
+        r = uint8_t(r + src[0]);
+        g = uint8_t(g + src[1]);
+        b = uint8_t(b + src[2]);
+        dst[0] = b;
+        dst[1] = g;
+        dst[2] = r;
+    }
+}
 #endif
 
 bool HasSsse3() {
@@ -120,6 +149,21 @@ void TiffUndoPredictor(uint8_t* row, int width, int samples, int bits, bool bigE
             if (bigEndian) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
             else { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
         }
+    }
+}
+
+void TiffUndoPredictorToBgr(const uint8_t* src, uint8_t* dst, int width) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasSsse3()) return UndoPredictorToBgrSsse3(src, dst, width);
+#endif
+    uint8_t r = 0, g = 0, b = 0;
+    for (int x = 0; x < width; ++x, src += 3, dst += 3) {
+        r = uint8_t(r + src[0]);
+        g = uint8_t(g + src[1]);
+        b = uint8_t(b + src[2]);
+        dst[0] = b;
+        dst[1] = g;
+        dst[2] = r;
     }
 }
 

@@ -28,6 +28,9 @@ inline bool TiffNeedsUnpack(const TTiffPixelLayout& l) { return l.Bits < 8 && !T
 void TiffUnpackSamples(const uint8_t* src, int64_t count, int bits, uint8_t* dst);
 // Undoes horizontal differencing on 8- or 16-bit samples.
 void TiffUndoPredictor(uint8_t* row, int width, int samples, int bits, bool bigEndian);
+// Undoes differencing on an 8-bit RGB row of width pixels from src into the BGR row dst (which
+// must not overlap), leaving src as it was.
+void TiffUndoPredictorToBgr(const uint8_t* src, uint8_t* dst, int width);
 // Applies horizontal differencing to 8-bit samples (the writer's side), src to dst.
 void TiffApplyPredictor(const uint8_t* src, uint8_t* dst, int width, int samples);
 

@@ -53,13 +53,15 @@ struct TTIFFVars {
 class TRowSource {
 public:
     TRowSource(const TTIFFVars& v, std::vector<uint8_t> data, size_t rowBytes, int pixels)
-        : FV(v), FData(std::move(data)), FRowBytes(rowBytes), FRow(rowBytes + 8) {
+        : FV(v), FData(std::move(data)), FRowBytes(rowBytes) {
         if (v.FillOrder == 2 && v.Compression >= 1 && v.Compression <= 4)
             for (auto& b : FData) b = ReverseBits(b);
         if (v.Compression >= 2 && v.Compression <= 4) {
             TCcittScheme scheme = v.Compression == 2 ? csHuffman : v.Compression == 3 ? csGroup3 : csGroup4;
+            FRow.resize(rowBytes + 8);
             FCcitt = std::make_unique<TCcittDecoder>(FData.data(), FData.size(), pixels, scheme, v.T4Options & 1);
         } else if (v.Compression == 32773) {
+            FRow.resize(rowBytes + 8);
             FPackBits = std::make_unique<TPackBitsDecoder>(FData.data(), FData.size());
         }
     }
@@ -71,14 +73,16 @@ public:
 
     // Whether a row came out blank because it could not be decoded.
     bool Damaged() const { return FDamaged; }
-    // The next row, or null when it cannot be had.
-    uint8_t* Next() {
+    // The next row, or null when it cannot be had. It is read-only: an LZW row is part of the
+    // decoder's dictionary, and an uncompressed row is the strip itself.
+    const uint8_t* Next() {
         switch (FV.Compression) {
-        case 1:
+        case 1: {
             if (FPos + FRowBytes > FData.size()) return nullptr;
-            std::memcpy(FRow.data(), FData.data() + FPos, FRowBytes);
+            const uint8_t* row = FData.data() + FPos;
             FPos += FRowBytes;
-            return FRow.data();
+            return row;
+        }
         case 2: case 3: case 4:
             switch (FCcitt->DecodeRow(FRow.data())) {
             case crOk: return FRow.data();
@@ -86,12 +90,8 @@ public:
             case crFailed: return nullptr;
             }
             return nullptr;
-        case 5: {
-            const uint8_t* row = FV.Lzw(FData.data(), FData.size(), int(FRowBytes), &FLzwState);
-            if (!row) return nullptr;
-            std::memcpy(FRow.data(), row, FRowBytes);
-            return FRow.data();
-        }
+        case 5:
+            return FV.Lzw(FData.data(), FData.size(), int(FRowBytes), &FLzwState);
         case 32773:
             return FPackBits->DecodeRow(FRow.data(), FRowBytes) ? FRow.data() : nullptr;
         default:
@@ -103,7 +103,7 @@ private:
     const TTIFFVars& FV;
     std::vector<uint8_t> FData;
     size_t FRowBytes;
-    std::vector<uint8_t> FRow;
+    std::vector<uint8_t> FRow;  // decoded here when the strip holds no row as it is
     size_t FPos = 0;
     std::unique_ptr<TCcittDecoder> FCcitt;
     std::unique_ptr<TPackBitsDecoder> FPackBits;
@@ -129,7 +129,9 @@ private:
     bool DecodeJpegChunk(const std::vector<uint8_t>& data, TIEBitmap& bitmap, int x0, int y0);
     bool DecodeOldJpeg(TIEBitmap& bitmap);
     // Turns one decompressed chunky row into pixels.
-    void PrepareRow(uint8_t* row, int pixels, uint8_t* dst, uint8_t* maskRow);
+    void PrepareRow(const uint8_t* row, int pixels, uint8_t* dst, uint8_t* maskRow);
+    // Whether rows carry horizontal differences to undo.
+    bool Differenced() const { return FV.Predictor == 2 && FV.Compression == 5; }
     size_t RowBytes(int pixels, bool plane) const {
         return size_t((int64_t(pixels) * (plane ? 1 : FV.Samples) * FV.Bits + 7) / 8);
     }
@@ -145,6 +147,7 @@ private:
     TTIFFVars FV;
     TTiffPixelLayout FLayout;
     std::vector<uint8_t> FUnpacked;
+    std::vector<uint8_t> FUndone;  // a differenced row, copied to be undone in place
     int FRowsDone = 0;  // rows of a stripped page holding decoded pixels
     bool FDamaged = false;  // rows left blank where the data could not be decoded
 };
@@ -248,13 +251,18 @@ std::vector<uint8_t> TTiffReader::ReadChunk(size_t index) {
     return data;
 }
 
-void TTiffReader::PrepareRow(uint8_t* row, int pixels, uint8_t* dst, uint8_t* maskRow) {
+void TTiffReader::PrepareRow(const uint8_t* row, int pixels, uint8_t* dst, uint8_t* maskRow) {
     const uint8_t* src = row;
     if (TiffNeedsUnpack(FLayout)) {
         TiffUnpackSamples(row, int64_t(pixels) * FV.Samples, FV.Bits, FUnpacked.data());
         src = FUnpacked.data();
-    } else if (FV.Predictor == 2 && FV.Compression == 5 && FV.Planar == 1) {
-        TiffUndoPredictor(row, pixels, FV.Samples, FV.Bits, FFile.BigEndian());
+    } else if (Differenced()) {
+        if (FLayout.Photometric == 2 && FV.Samples == 3 && FV.Bits == 8)
+            return TiffUndoPredictorToBgr(row, dst, pixels);
+        const size_t bytes = RowBytes(pixels, false);
+        FUndone.assign(row, row + bytes);
+        TiffUndoPredictor(FUndone.data(), pixels, FV.Samples, FV.Bits, FFile.BigEndian());
+        src = FUndone.data();
     }
     TiffConvertRow(FLayout, src, pixels, dst, maskRow);
 }
@@ -294,7 +302,7 @@ bool TTiffReader::DecodeStrips(TIEBitmap& bitmap, TIEBitmap* mask) {
     const size_t rowBytes = RowBytes(width, planar);
     const size_t sampleBytes = FV.Bits == 16 ? 2 : 1;
     std::vector<uint8_t> chunky(planar ? size_t(width) * size_t(planes) * sampleBytes + 8 : 0);
-    std::vector<uint8_t> planeRow(planar ? size_t(width) * sampleBytes + 8 : 0);
+    std::vector<uint8_t> planeRow(planar ? std::max(rowBytes, size_t(width) * sampleBytes) + 8 : 0);
     int y = 0;
     for (size_t s = 0; s < strips && y < height; ++s) {
         const int rows = std::min(rowsPerStrip, height - y);
@@ -314,19 +322,21 @@ bool TTiffReader::DecodeStrips(TIEBitmap& bitmap, TIEBitmap* mask) {
         for (int r = 0; r < rows; ++r, ++y) {
             uint8_t* maskRow = mask ? mask->ScanLine(y) : nullptr;
             if (!planar) {
-                uint8_t* row = sources[0]->Next();
+                const uint8_t* row = sources[0]->Next();
                 if (!row) return Fail();
                 PrepareRow(row, width, bitmap.ScanLine(y), maskRow);
             } else {
                 for (int p = 0; p < planes; ++p) {
-                    uint8_t* row = sources[size_t(p)]->Next();
+                    const uint8_t* row = sources[size_t(p)]->Next();
                     if (!row) return Fail();
                     const uint8_t* samples = row;
                     if (FV.Bits < 8) {
                         TiffUnpackSamples(row, width, FV.Bits, planeRow.data());
                         samples = planeRow.data();
-                    } else if (FV.Predictor == 2 && FV.Compression == 5) {
-                        TiffUndoPredictor(row, width, 1, FV.Bits, FFile.BigEndian());
+                    } else if (Differenced()) {
+                        std::memcpy(planeRow.data(), row, rowBytes);
+                        TiffUndoPredictor(planeRow.data(), width, 1, FV.Bits, FFile.BigEndian());
+                        samples = planeRow.data();
                     }
                     for (int x = 0; x < width; ++x)
                         std::memcpy(&chunky[(size_t(x) * size_t(planes) + size_t(p)) * sampleBytes],
@@ -366,7 +376,7 @@ bool TTiffReader::DecodeTiles(TIEBitmap& bitmap, TIEBitmap* mask) {
             } else {
                 TRowSource source(FV, ReadChunk(index), rowBytes, tw);
                 for (int r = 0; r < tl && y0 + r < height; ++r) {
-                    uint8_t* row = source.Next();
+                    const uint8_t* row = source.Next();
                     if (!row) return Fail();
                     PrepareRow(row, tw, pixels.data(), mask ? maskPixels.data() : nullptr);
                     uint8_t* dst = bitmap.ScanLine(y0 + r);

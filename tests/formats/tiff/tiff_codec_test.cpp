@@ -134,5 +134,13 @@ TEST(TiffRowHelpers, RedBlueSwapAndPredictorMatchPlainLoops) {
             ASSERT_EQ(undone[i], row[i]) << i;
         }
         for (size_t i = bytes; i < undone.size(); ++i) ASSERT_EQ(undone[i], 0xA5) << i;
+
+        // Undone straight into a BGR row, the differenced row left as it was.
+        const std::vector<uint8_t> kept = differenced;
+        std::vector<uint8_t> bgr(bytes + kGuard, 0xA5);
+        TiffUndoPredictorToBgr(differenced.data(), bgr.data(), width);
+        EXPECT_EQ(differenced, kept);
+        for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(bgr[i], swapped[i]) << i;
+        for (size_t i = bytes; i < bgr.size(); ++i) ASSERT_EQ(bgr[i], 0xA5) << i;
     }
 }
