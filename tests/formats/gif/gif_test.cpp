@@ -234,6 +234,52 @@ TEST_F(TGifFixture, BadFilesAbortAndKeepTheBitmap) {
     }
     // Running out of data is not an error: the decoded pixels stay.
     EXPECT_TRUE(Read(HandGif(kBlackWhite, 2, 1, Codes3({4, 1}))));
+    // A first code after a clear beyond the table is taken as index 0.
+    ASSERT_TRUE(Read(HandGif(kBlackWhite, 2, 1, Codes3({4, 7, 1, 5}))));
+    EXPECT_EQ(ToRgb(bitmap).rgb, (std::vector<uint8_t>{0, 0, 0, 255, 255, 255}));
+}
+
+// Reports 0, 30, 70 and 100; an abort at 30 or 70 stops with the bitmap as it was.
+TEST_F(TGifFixture, ProgressAndAbort) {
+    const auto file = HandGif(kBlackWhite, 2, 1, Codes3({4, 0, 1, 5}));
+    std::vector<int> reports;
+    int abortAt = -1;
+    progress.OnProgress = [&](void*, int percent) {
+        reports.push_back(percent);
+        if (percent == abortAt) aborting = true;
+    };
+    ASSERT_TRUE(Read(file));
+    EXPECT_EQ(reports, (std::vector<int>{0, 30, 70, 100}));
+    for (int at : {30, 70}) {
+        SCOPED_TRACE(at);
+        abortAt = at;
+        reports.clear();
+        bitmap.Allocate(3, 3, ipf24RGB);
+        EXPECT_FALSE(Read(file));
+        EXPECT_EQ(reports.back(), at);
+        EXPECT_EQ(bitmap.Width(), 3);
+    }
+    abortAt = -1;
+    reports.clear();
+    bitmap.Allocate(2, 1, ipf1Bit);
+    Write(bitmap);
+    EXPECT_EQ(reports, (std::vector<int>{0, 30, 70, 100}));
+}
+
+TEST_F(TGifFixture, WriteFailures) {
+    bitmap.Allocate(4, 2, ipf1Bit);
+    params.BitsPerSample = 1;
+    // Without an encoder: header, palette, control extension and descriptor, then Aborting.
+    IEGlobalLzwSlots().GifCompressor = nullptr;
+    params.GifLzwCompressor = nullptr;
+    EXPECT_EQ(Write(bitmap).size(), 13u + 6 + 8 + 10);
+    EXPECT_TRUE(aborting);
+    IEGlobalLzwSlots().GifCompressor = params.GifLzwCompressor = EncodeGifRunLength;
+
+    TLimitedStream full(20);
+    aborting = false;
+    WriteGif(full, bitmap, params, progress);
+    EXPECT_TRUE(aborting);
 }
 
 // A file cut inside its image data, several read chunks in: what was decoded stays, and the
