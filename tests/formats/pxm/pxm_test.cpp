@@ -180,6 +180,28 @@ TEST_F(TPxmFixture, WriterChoosesTheKindFromBitmapAndParameters) {
     EXPECT_EQ(bits.size(), 40u + 80 * 480);  // the colour image converted to 1 bit
 }
 
+// Progress after each row (the text bitmap not after its last); a short write sets Aborting.
+TEST_F(TPxmFixture, ProgressAndShortWrites) {
+    std::vector<int> reports;
+    progress.OnProgress = [&](void*, int percent) { reports.push_back(percent); };
+    struct TCase { const char* text; std::vector<int> expected; };
+    for (const TCase& c : {TCase{"P5 1 3 255\n\x01\x02\x03", {33, 66, 100}}, {"P2 1 4 9 1 2 3 4", {25, 50, 75, 100}},
+                           {"P1 1 4 0101", {25, 50, 75}}}) {
+        SCOPED_TRACE(c.text);
+        reports.clear();
+        ASSERT_TRUE(Read(std::string(c.text)));
+        EXPECT_EQ(reports, c.expected);
+    }
+    reports.clear();
+    Write(bitmap);
+    EXPECT_EQ(reports, (std::vector<int>{25, 50, 75, 100}));
+
+    TLimitedStream full(10);
+    aborting = false;
+    WritePxm(full, bitmap, params, progress);
+    EXPECT_TRUE(aborting);
+}
+
 TEST_F(TPxmFixture, PeersReadOurFiles) {
     if (!HaveTool("pnmtopnm") || !HaveTool("convert")) GTEST_SKIP() << "netpbm or ImageMagick missing";
     TIEBitmap colour, mono, grey;
