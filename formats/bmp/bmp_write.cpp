@@ -112,7 +112,7 @@ private:
         }
         const int count = 1 << bits;
         std::vector<TRGB> palette(static_cast<size_t>(count));
-        TIEQuantizer quantizer(const_cast<TIEBitmap&>(*source), palette.data(), count);
+        TIEQuantizer quantizer(*source, palette.data(), count);
         P.SetColorMap(palette.data(), count);
         if (!WritePalette(palette, core)) return 0;
         const int64_t pixelOffset = S.Position();

@@ -79,7 +79,7 @@ bool AllGray(const TIEBitmap& bitmap)
 
 }  // namespace
 
-TIEQuantizer::TIEQuantizer(TIEBitmap& bitmap, TRGB* palette, int n, int quality)
+TIEQuantizer::TIEQuantizer(const TIEBitmap& bitmap, TRGB* palette, int n, int quality)
 {
     n = std::clamp(n, 2, 256);
     std::fill_n(palette, n, CreateRGB(0, 0, 0));

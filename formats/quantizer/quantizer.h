@@ -9,7 +9,7 @@
 class TIEQuantizer {
 public:
     // Fills palette[0 .. n-1] (unfilled entries black). quality: -1 automatic sampling, else 0..100.
-    TIEQuantizer(TIEBitmap& bitmap, TRGB* palette, int n, int quality = -1);
+    TIEQuantizer(const TIEBitmap& bitmap, TRGB* palette, int n, int quality = -1);
     ~TIEQuantizer();
     TIEQuantizer(const TIEQuantizer&) = delete;
     TIEQuantizer& operator=(const TIEQuantizer&) = delete;
