@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -101,7 +102,10 @@ struct TLzwDecodeState {
     TLzwDecodeState(const uint8_t* data, size_t size) : Codes(data, size) {}
     TLzwCodeReader Codes;
     TLzwEntry Table[kMaxCodes + 1];
-    std::unique_ptr<uint8_t[]> Out;
+    struct TFree {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, TFree> Out;
     size_t Capacity = 0;
     size_t Fill = 0;
     size_t HandedOut = 0;  // bytes before this were returned by earlier calls
@@ -131,10 +135,12 @@ struct TLzwDecodeState {
         if (need <= Capacity) return true;
         if (need > UINT32_MAX) return false;
         const size_t capacity = std::max({need, std::min<size_t>(2 * Capacity, UINT32_MAX), kFirstBuffer});
-        // Zeroed, so that the bytes the string copies run over are always defined.
-        auto grown = std::make_unique<uint8_t[]>(capacity);
-        if (Fill) std::memcpy(grown.get(), Out.get(), Fill);
-        Out = std::move(grown);
+        // Neither zeroed nor copied by hand: large blocks grow by remapping. The bytes past the
+        // output that string copies run over are written before they are handed out.
+        auto* grown = static_cast<uint8_t*>(std::realloc(Out.get(), capacity));
+        if (!grown) return false;
+        (void)Out.release();
+        Out.reset(grown);
         Capacity = capacity;
         return true;
     }
