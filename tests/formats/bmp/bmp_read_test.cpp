@@ -223,13 +223,18 @@ TEST(BmpReadTest, RejectedInput)
     emptyRle.Pixels.clear();
     cases.push_back({"run-length image without data", MakeBmp(emptyRle)});
     for (const Case& c : cases) {
+        // Rejected before anything is allocated: the image already there is kept.
         TIEBitmap b;
+        b.Allocate(5, 3, ipf24RGB);
         TIOParamsVals p;
         p.Width = 77;
+        p.SetColorMap(std::vector<TRGB>(3, kRed).data(), 3);
         EXPECT_TRUE(Decode(c.bytes, b, p)) << c.what;
-        EXPECT_TRUE(b.Empty()) << c.what;
+        EXPECT_EQ(b.Width(), 5) << c.what;
+        EXPECT_EQ(b.Height(), 3) << c.what;
         if (std::string(c.what) == "signature") {
             EXPECT_EQ(p.Width, 77) << "parameters must stay untouched";
+            EXPECT_EQ(p.ColorMapCount, 3) << "parameters must stay untouched";
         }
     }
 }
