@@ -328,6 +328,9 @@ private:
     void NewDocument();
     // Closes the active tab and activates the previous one (the last one after the first).
     void CloseActiveTab();
+    // Names the document at index: its tab caption, and the accessible name of its view so that
+    // screen readers announce the page by the same name.
+    void SetDocumentCaption(int index, const QString& caption);
     QString DocumentPrompt(const QString& caption, bool english) const;
 
     // The key event last shown to FormKeyDown: a key travelling up the parents is seen once.

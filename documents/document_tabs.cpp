@@ -65,8 +65,14 @@ void TForm1::NewDocument()
         ImageViewMouseDown(sender, button, position);
     };
 
-    PageControl2->setTabText(position, (IsEnglish(langage) ? QStringLiteral("Picture %1") : QStringLiteral("Image %1"))
-                                           .arg(position));
+    SetDocumentCaption(position, (IsEnglish(langage) ? QStringLiteral("Picture %1") : QStringLiteral("Image %1"))
+                                     .arg(position));
+}
+
+void TForm1::SetDocumentCaption(int index, const QString& caption)
+{
+    PageControl2->setTabText(index, caption);
+    if (TImageView* view = ViewOfSheet(PageControl2->widget(index))) view->setAccessibleName(caption);
 }
 
 void TForm1::ImageViewProgress(void*, int per)

@@ -72,7 +72,7 @@ void TForm1::Ouvrir1_oldClick()
     }
 
     setWindowTitle(CaptionPrefix + path);
-    PageControl2->setTabText(PageControl2->currentIndex(), QFileInfo(path).fileName());
+    SetDocumentCaption(PageControl2->currentIndex(), QFileInfo(path).fileName());
     // The command column puts the track bar at 0 before the view fits, so fitting stays on.
     ApplyCommandState(TCommandEvent::ceOpen);
     view->SetAutoFit(true);
@@ -133,7 +133,7 @@ void TForm1::CustomItem1Click()
         Dialogs().MessageDlg(SaveFailedMessage(FSaveAllPath, IsEnglish(langage)), TMsgDlgType::mtError, mbOK);
         return;
     }
-    PageControl2->setTabText(PageControl2->currentIndex(), FSaveAllPath);
+    SetDocumentCaption(PageControl2->currentIndex(), FSaveAllPath);
     SetStatusText(QLatin1Char(' ') + FSaveAllName + QLatin1Char(' '));
     view->Tag = 0;
 }

@@ -37,6 +37,8 @@ TEST_F(DocumentTabsTest, NewDocumentsAreNamedByPositionInTheLanguage)
     form->langage->SetItemIndex(1);
     AddDocument(*form);
     EXPECT_EQ(TabCaptions(*form), QStringList({"Image 0", "Image 2", "Picture 2"}));
+    // Screen readers announce each page by its tab caption.
+    EXPECT_EQ(TForm1Access::LastView(*form)->accessibleName(), "Picture 2");
 }
 
 TEST_F(DocumentTabsTest, ClosingActivatesThePreviousTabOrTheLastAfterTheFirst)

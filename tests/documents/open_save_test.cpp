@@ -34,6 +34,7 @@ TEST_F(TOpenSaveTest, OpenShowsCaptionTabNameAndStatus)
     ASSERT_EQ(Form->DocumentCount(), 1);
     EXPECT_EQ(Form->windowTitle(), "Numerak! 3.0 : " + path);
     EXPECT_EQ(TabText(0), "scan.tif");
+    EXPECT_EQ(View()->accessibleName(), "scan.tif");
     const QString status = Form->StatusText();
     EXPECT_EQ(status, "TIFF Bitmap (TIF) LZW / 200 dpi / Longueur: 1700 pixels / Largeur: 2200 pixels");
     EXPECT_EQ(Form->LastImageWidth, 1700);
