@@ -20,5 +20,6 @@ bool IsPxm(TStream& stream);
 // for bitmaps.
 void ReadPxm(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool paramsOnly, TProgressRec& progress);
 // Writes P4 for 1-bit images (or BitsPerSample 1 with SamplesPerPixel 1), P5 for 8 × 1 when
-// every pixel is grey, else P6 (a palette image loaded as 8 × 1 keeps its colours).
+// every pixel is grey, else P6 (a palette image loaded as 8 × 1 keeps its colours). A line
+// break inside a comment starts a new comment line, so it cannot spill into the header.
 void WritePxm(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress);

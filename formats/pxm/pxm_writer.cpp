@@ -3,6 +3,7 @@
 #include "formats/core/write_check_stream.h"
 #include "formats/pxm/pxm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,6 +17,17 @@ bool AllGrey(const TIEBitmap& bitmap) {
             if (row[x].r != row[x].g || row[x].g != row[x].b) return false;
     }
     return true;
+}
+
+// A line break inside a comment would end it and turn the rest into header tokens, so each
+// piece between breaks becomes a comment line of its own.
+void AppendComment(std::string& header, const std::string& line) {
+    size_t at = 0;
+    do {
+        const size_t end = std::min(line.find_first_of("\r\n", at), line.size());
+        header += "\n# " + line.substr(at, end - at) + "\n";
+        at = end + (line.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    } while (at < line.size());
 }
 
 }  // namespace
@@ -42,7 +54,7 @@ void WritePxm(TStream& target, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
     const bool grey = !bits && params.BitsPerSample == 8 && params.SamplesPerPixel == 1 && AllGrey(*source);
 
     std::string header = bits ? "P4 " : grey ? "P5 " : "P6 ";
-    for (const std::string& line : params.PxmComments) header += "\n# " + line + "\n";
+    for (const std::string& line : params.PxmComments) AppendComment(header, line);
     header += std::to_string(source->Width()) + " " + std::to_string(source->Height());
     if (!bits) header += " 255";
     header += "\n";

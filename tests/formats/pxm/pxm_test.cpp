@@ -178,6 +178,12 @@ TEST_F(TPxmFixture, WriterChoosesTheKindFromBitmapAndParameters) {
     const std::string bits = Write(colour);
     EXPECT_EQ(bits.substr(0, 44), "P4 \n# made by scanner\n\n# page 2\n640 480\n\xFF\xFF\xFF\xFF");
     EXPECT_EQ(bits.size(), 40u + 80 * 480);  // the colour image converted to 1 bit
+
+    // A line break inside a comment cannot reach the size tokens.
+    params.PxmComments = {"two\n9 9\r\nlines"};
+    ASSERT_TRUE(Read(Write(mono)));
+    EXPECT_EQ(params.Width, 2);
+    EXPECT_EQ(params.PxmComments, (std::vector<std::string>{"two", "9 9", "lines"}));
 }
 
 // Progress after each row (the text bitmap not after its last); a short write sets Aborting.
