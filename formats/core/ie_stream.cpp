@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,16 +147,30 @@ int64_t TFileReadStream::Seek(int64_t offset, TSeekOrigin origin)
 
 TAtomicFileWriteStream::TAtomicFileWriteStream(const std::string& fileName) : FTarget(fileName)
 {
-    size_t slash = fileName.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    // Through a symbolic link the file it names is replaced, not the link, as an in-place write
+    // would do.
+    struct stat link{};
+    if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(fileName.c_str(), nullptr)) {
+            FTarget = real;
+            std::free(real);
+        }
+    }
+    struct stat st{};
+    const bool replacing = ::stat(FTarget.c_str(), &st) == 0;
+    // A read-only file (no write permission for anyone) stays as it is, also for root, and so
+    // does one this user may not write: a rename in a writable folder would replace it anyway.
+    if (replacing && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(FTarget.c_str(), W_OK) != 0))
+        throw EFCreateError(ErrorText("Cannot create file", fileName));
+    size_t slash = FTarget.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string() : FTarget.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? FTarget : FTarget.substr(slash + 1);
     FTempName = folder + "." + base + ".XXXXXX";
     FFd = ::mkostemp(FTempName.data(), O_CLOEXEC);
     if (FFd < 0) throw EFCreateError(ErrorText("Cannot create file", fileName));
     // Keep the mode of the file being replaced; a new file gets the usual 0666 less umask.
-    struct stat st{};
     mode_t mode;
-    if (::stat(fileName.c_str(), &st) == 0) {
+    if (replacing) {
         mode = st.st_mode & 07777;
     } else {
         mode_t mask = ::umask(0);

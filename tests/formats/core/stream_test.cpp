@@ -149,3 +149,25 @@ TEST(StreamTest, AtomicWriteIntoMissingFolderThrowsCreateError)
 {
     EXPECT_THROW(TAtomicFileWriteStream("/nonexistent/folder/x.bmp"), EFCreateError);
 }
+
+TEST(StreamTest, AtomicWriteGoesThroughLinksAndLeavesReadOnlyFiles)
+{
+    TTempDir dir;
+    const fs::path real = dir.Path / "real.bmp", link = dir.Path / "link.bmp";
+    std::ofstream(real) << "old";
+    fs::create_symlink(real.filename(), link);
+    {
+        TAtomicFileWriteStream s(link.string());
+        s.Write("new", 3);
+        EXPECT_TRUE(s.Commit());
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadAll(real), "new");
+
+    fs::permissions(real, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_THROW(TAtomicFileWriteStream(real.string()), EFCreateError);
+    EXPECT_THROW(TAtomicFileWriteStream(link.string()), EFCreateError);
+    EXPECT_EQ(ReadAll(real), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), {}), 2) << "temporary file left behind";
+    EXPECT_THROW(TAtomicFileWriteStream(dir.Path.string()), EFCreateError);  // a folder is no file
+}
