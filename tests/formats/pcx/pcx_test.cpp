@@ -237,7 +237,7 @@ TEST_F(TPcxFixture, WriteFailures) {
     TLimitedStream full(500);
     params.SamplesPerPixel = 3;
     params.BitsPerSample = 8;
-    wideColour.Allocate(100, 10, ipf24RGB);
+    Fill24(wideColour, 100, 10, [](int x, int y) { return CreateRGB(uint8_t(x * 37), uint8_t(y * 11 + x), uint8_t(x ^ y)); });
     aborting = false;
     WritePcx(full, wideColour, params, progress);
     EXPECT_TRUE(aborting);
