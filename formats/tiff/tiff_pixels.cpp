@@ -11,6 +11,19 @@
 #endif
 
 namespace {
+
+// Running sums of count RGB pixels from the given left neighbour, stored as BGR.
+void UndoPredictorToBgrPlain(const uint8_t* src, uint8_t* dst, int64_t count, uint8_t r, uint8_t g, uint8_t b) {
+    for (int64_t x = 0; x < count; ++x, src += 3, dst += 3) {
+        r = uint8_t(r + src[0]);
+        g = uint8_t(g + src[1]);
+        b = uint8_t(b + src[2]);
+        dst[0] = b;
+        dst[1] = g;
+        dst[2] = r;
+    }
+}
+
 uint16_t Sample16(const uint8_t* p, bool bigEndian) { return bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]); }
 
 uint8_t ScaleGrey(int v, int bits) {
@@ -83,16 +96,8 @@ __attribute__((target("ssse3"))) void UndoPredictorToBgrSsse3(const uint8_t* src
         carry = _mm_shuffle_epi8(v, lastPixel);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(v, order));
     }
-    uint8_t r = uint8_t(_mm_cvtsi128_si32(carry)), g = uint8_t(_mm_cvtsi128_si32(carry) >> 8),
-            b = uint8_t(_mm_cvtsi128_si32(carry) >> 16);
-    for (; i < count; ++i, src += 3, dst += 3) {
-        r = uint8_t(r + src[0]);
-        g = uint8_t(g + src[1]);
-        b = uint8_t(b + src[2]);
-        dst[0] = b;
-        dst[1] = g;
-        dst[2] = r;
-    }
+    const uint32_t last = uint32_t(_mm_cvtsi128_si32(carry));
+    UndoPredictorToBgrPlain(src, dst, count - i, uint8_t(last), uint8_t(last >> 8), uint8_t(last >> 16));
 }
 #endif
 
@@ -156,15 +161,7 @@ void TiffUndoPredictorToBgr(const uint8_t* src, uint8_t* dst, int width) {
 #if defined(__x86_64__) || defined(__i386__)
     if (HasSsse3()) return UndoPredictorToBgrSsse3(src, dst, width);
 #endif
-    uint8_t r = 0, g = 0, b = 0;
-    for (int x = 0; x < width; ++x, src += 3, dst += 3) {
-        r = uint8_t(r + src[0]);
-        g = uint8_t(g + src[1]);
-        b = uint8_t(b + src[2]);
-        dst[0] = b;
-        dst[1] = g;
-        dst[2] = r;
-    }
+    UndoPredictorToBgrPlain(src, dst, width, 0, 0, 0);
 }
 
 void TiffApplyPredictor(const uint8_t* src, uint8_t* dst, int width, int samples) {
