@@ -13,7 +13,8 @@ public:
 };
 
 // tables: optional abbreviated table stream (JPEG-in-TIFF). rawColor: components without
-// colour conversion. Failure sets Aborting.
+// colour conversion; CMYK samples are then the inks as stored (as in TIFF pages) rather than
+// the inverted ones of Adobe's JPEG files. Failure sets Aborting.
 void ReadJpeg(TStream& stream, TStream* tables, TIEBitmap& bitmap, bool rawColor, bool paramsOnly,
               TProgressRec& progress, TIOParamsVals& params);
 // Library errors propagate as EIEJpegException.

@@ -3,6 +3,7 @@
 #include "formats/jpeg/jpeg_pixels.h"
 
 #include "formats/core/checked_size.h"
+#include "formats/core/row_bits.h"
 
 #include <cmath>
 #include <vector>
@@ -94,7 +95,8 @@ void CopyMarkers(const jpeg_decompress_struct& info, TIOParamsVals& params)
     }
 }
 
-void DecodeRows(TJpegDecompressor& jpeg, TIEBitmap& bitmap, bool cmykOutput, TProgressRec& progress,
+// storedInks: CMYK samples are the inks themselves (TIFF pages), not Adobe's inverted ones.
+void DecodeRows(TJpegDecompressor& jpeg, TIEBitmap& bitmap, bool cmykOutput, bool storedInks, TProgressRec& progress,
                 TIOParamsVals& params)
 {
     jpeg_decompress_struct& info = jpeg.Info;
@@ -111,8 +113,10 @@ void DecodeRows(TJpegDecompressor& jpeg, TIEBitmap& bitmap, bool cmykOutput, TPr
         JSAMPROW target = direct ? row : buffer.data();
         if (jpeg_read_scanlines(&info, &target, 1) != 1)
             break;
-        if (cmykOutput)
+        if (cmykOutput) {
+            if (storedInks) IEInvertBytes(buffer.data(), buffer.data(), buffer.size());
             JpegInvertedCmykToBgr(buffer.data(), row, width);
+        }
         else if (!direct)
             JpegGreyToBgr(buffer.data(), row, width);
         progress.Report(static_cast<int>(int64_t(info.output_scanline) * 100 / height));
@@ -214,7 +218,7 @@ void ReadJpeg(TStream& stream, TStream* tables, TIEBitmap& bitmap, bool rawColor
                 return;
             }
             jpeg_start_decompress(&info);
-            DecodeRows(jpeg, bitmap, cmykOutput, progress, params);
+            DecodeRows(jpeg, bitmap, cmykOutput, /*storedInks=*/rawColor, progress, params);
         }
         if (jpeg.Error.Pub.num_warnings > 0) {
             params.JpegWarningCount = static_cast<int>(jpeg.Error.Pub.num_warnings);

@@ -11,7 +11,6 @@
 #include "formats/tiff/packbits.h"
 #include "formats/tiff/tiff_directory.h"
 #include "formats/tiff/tiff_exif.h"
-#include "formats/tiff/tiff_jpeg_cmyk.h"
 #include "formats/tiff/tiff_orientation.h"
 #include "formats/tiff/tiff_pixels.h"
 #include "formats/tiff/tiff_tags.h"
@@ -268,20 +267,18 @@ void TTiffReader::PrepareRow(const uint8_t* row, int pixels, uint8_t* dst, uint8
 }
 
 bool TTiffReader::DecodeJpegChunk(const std::vector<uint8_t>& data, TIEBitmap& bitmap, int x0, int y0) {
+    TMemoryStream strip(data.data(), data.size());
+    TMemoryStream tables(FV.JpegTables.data(), FV.JpegTables.size());
     TIEBitmap part;
+    TIOParamsVals partParams;
+    bool aborting = false;
+    TProgressRec sub;
+    sub.Aborting = &aborting;
+    // RGB comes unconverted, to be reordered below; CMYK pages hold their inks as stored.
     const bool raw = FV.Photometric == 2;
-    if (FV.Photometric == 5) {
-        if (!TiffDecodeCmykJpeg(data, FV.JpegTables, part, FParams.MaxImageBytes)) return false;
-    } else {
-        TMemoryStream strip(data.data(), data.size());
-        TMemoryStream tables(FV.JpegTables.data(), FV.JpegTables.size());
-        TIOParamsVals partParams;
-        bool aborting = false;
-        TProgressRec sub;
-        sub.Aborting = &aborting;
-        ReadJpeg(strip, FV.JpegTables.empty() ? nullptr : &tables, part, raw, false, sub, partParams);
-        if (aborting || part.Empty()) return false;
-    }
+    ReadJpeg(strip, FV.JpegTables.empty() ? nullptr : &tables, part, raw || FV.Photometric == 5, false, sub,
+             partParams);
+    if (aborting || part.Empty()) return false;
     part.ConvertTo(ipf24RGB);
     const int w = std::min(part.Width(), bitmap.Width() - x0);
     for (int y = 0; y < part.Height() && y0 + y < bitmap.Height(); ++y) {
