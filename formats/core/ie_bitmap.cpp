@@ -251,3 +251,13 @@ void TIEBitmap::ReplaceAlphaChannel(std::unique_ptr<TIEBitmap> mask)
     mask->Resize(FWidth, FHeight);
     FAlpha = std::move(mask);
 }
+
+bool IEIsGreyImage(const TIEBitmap& bitmap)
+{
+    for (int32_t y = 0; y < bitmap.Height(); ++y) {
+        const TRGB* row = reinterpret_cast<const TRGB*>(bitmap.ScanLine(y));
+        for (int32_t x = 0; x < bitmap.Width(); ++x)
+            if (row[x].r != row[x].g || row[x].g != row[x].b) return false;
+    }
+    return true;
+}

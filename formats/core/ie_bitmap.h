@@ -103,3 +103,6 @@ private:
     std::unique_ptr<THeapBlock> FHeap;
     std::unique_ptr<TMapping> FMapping;
 };
+
+// Whether every pixel of an ipf24RGB bitmap has equal red, green and blue.
+bool IEIsGreyImage(const TIEBitmap& bitmap);

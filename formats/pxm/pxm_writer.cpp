@@ -10,15 +10,6 @@
 
 namespace {
 
-bool AllGrey(const TIEBitmap& bitmap) {
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const TRGB* row = reinterpret_cast<const TRGB*>(bitmap.ScanLine(y));
-        for (int x = 0; x < bitmap.Width(); ++x)
-            if (row[x].r != row[x].g || row[x].g != row[x].b) return false;
-    }
-    return true;
-}
-
 // A line break inside a comment would end it and turn the rest into header tokens, so each
 // piece between breaks becomes a comment line of its own.
 void AppendComment(std::string& header, const std::string& line) {
@@ -51,7 +42,7 @@ void WritePxm(TStream& target, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
     }
     // 8 x 1 is also what every palette file loads as: a colour image keeps its colours in a
     // pixmap rather than being flattened to grey.
-    const bool grey = !bits && params.BitsPerSample == 8 && params.SamplesPerPixel == 1 && AllGrey(*source);
+    const bool grey = !bits && params.BitsPerSample == 8 && params.SamplesPerPixel == 1 && IEIsGreyImage(*source);
 
     std::string header = bits ? "P4 " : grey ? "P5 " : "P6 ";
     for (const std::string& line : params.PxmComments) AppendComment(header, line);

@@ -67,23 +67,13 @@ struct TBoxes : TIEQuantizer::TStrategy {
     int MapColor(uint32_t color) const override { return Boxes.Map(uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)); }
 };
 
-bool AllGray(const TIEBitmap& bitmap)
-{
-    for (int32_t y = 0; y < bitmap.Height(); ++y) {
-        const TRGB* row = Row(bitmap, y);
-        for (int32_t x = 0; x < bitmap.Width(); ++x)
-            if (row[x].r != row[x].g || row[x].g != row[x].b) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 TIEQuantizer::TIEQuantizer(const TIEBitmap& bitmap, TRGB* palette, int n, int quality)
 {
     n = std::clamp(n, 2, 256);
     std::fill_n(palette, n, CreateRGB(0, 0, 0));
-    if (n == 256 && AllGray(bitmap)) {
+    if (n == 256 && IEIsGreyImage(bitmap)) {
         for (int i = 0; i < 256; ++i) palette[i] = CreateRGB(uint8_t(i), uint8_t(i), uint8_t(i));
         FStrategy = std::make_unique<TGrayRamp>();
         return;
