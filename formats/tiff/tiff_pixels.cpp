@@ -58,29 +58,8 @@ __attribute__((target("ssse3"))) void SwapRedBlueSsse3(const uint8_t* src, uint8
     SwapRedBluePlain(src, dst, count - i);
 }
 
-// Undoes differencing on 8-bit, three-sample rows five pixels at a time: a prefix sum over the
-// pixels of a vector plus the previous vector's last pixel. The sixteenth byte is left as it was.
-__attribute__((target("ssse3"))) void UndoPredictorRgb8Ssse3(uint8_t* row, int64_t bytes) {
-    const __m128i first15 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0);
-    const __m128i lastPixel = _mm_setr_epi8(12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, -128);
-    __m128i carry = _mm_setzero_si128();
-    int64_t i = 0;
-    for (; i + 16 <= bytes; i += 15) {
-        const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-        __m128i v = _mm_and_si128(stored, first15);
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 3));
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 6));
-        v = _mm_add_epi8(v, _mm_slli_si128(v, 12));
-        v = _mm_add_epi8(v, carry);
-        carry = _mm_shuffle_epi8(v, lastPixel);
-        v = _mm_or_si128(_mm_and_si128(v, first15), _mm_andnot_si128(first15, stored));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
-    }
-    for (i = std::max<int64_t>(i, 3); i < bytes; ++i) row[i] = uint8_t(row[i] + row[i - 3]);
-}
-
-// The same prefix sum, stored straight into a BGR row: one pass instead of undoing in place and
-// swapping after. The sixteenth byte of each load belongs to the next step and only reaches the
+// Undoes differencing on an 8-bit RGB row into a BGR row five pixels at a time: a prefix sum
+// over the pixels of a vector plus the previous vector's last pixel. The sixteenth byte of each load belongs to the next step and only reaches the
 // sixteenth byte of the sum, which the shuffle leaves for the next store to overwrite.
 __attribute__((target("ssse3"))) void UndoPredictorToBgrSsse3(const uint8_t* src, uint8_t* dst, int64_t count) {
     const __m128i lastPixel = _mm_setr_epi8(12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, 12, 13, 14, -128);
@@ -142,9 +121,6 @@ void TiffUnpackSamples(const uint8_t* src, int64_t count, int bits, uint8_t* dst
 
 void TiffUndoPredictor(uint8_t* row, int width, int samples, int bits, bool bigEndian) {
     const int n = width * samples;
-#if defined(__x86_64__) || defined(__i386__)
-    if (bits == 8 && samples == 3 && HasSsse3()) return UndoPredictorRgb8Ssse3(row, n);
-#endif
     if (bits == 8) {
         for (int i = samples; i < n; ++i) row[i] = uint8_t(row[i] + row[i - samples]);
     } else if (bits == 16) {
