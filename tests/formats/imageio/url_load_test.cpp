@@ -2,6 +2,7 @@
 // address: the request the server receives, a good image, and the ways a download fails.
 #include "formats/bmp/bmp.h"
 #include "formats/imageio/image_io.h"
+#include "tests/formats/peer_tools/peer_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -97,10 +98,8 @@ std::string SmallBmp(int width, int height)
     bitmap.Fill(0x80);
     TIOParamsVals params;
     TMemoryStream out;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
-    WriteBmp(out, bitmap, params, progress);
+    peer_tools::TTestProgress progress;
+    WriteBmp(out, bitmap, params, progress.Rec);
     return std::string(out.Bytes().begin(), out.Bytes().end());
 }
 

@@ -181,13 +181,6 @@ bool RunConvert(const std::string& arguments)
     return RunTool("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' " + arguments);
 }
 
-std::string InfoField(const std::string& file, const std::string& field)
-{
-    const std::string out = RunOutput("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' --info '" + file +
-                                      "' 2>/dev/null | grep '^" + field + "='");
-    return out.empty() ? out : out.substr(0, out.size() - 1);
-}
-
 std::map<std::string, std::string> InfoFields(const std::string& file)
 {
     std::map<std::string, std::string> fields;
@@ -199,6 +192,13 @@ std::map<std::string, std::string> InfoFields(const std::string& file)
         if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
     }
     return fields;
+}
+
+std::string InfoField(const std::string& file, const std::string& field)
+{
+    const auto fields = InfoFields(file);
+    const auto found = fields.find(field);
+    return found == fields.end() ? std::string() : field + "=" + found->second;
 }
 
 int ConvertStatus(const std::string& arguments, std::string& errors)

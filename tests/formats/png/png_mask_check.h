@@ -19,11 +19,8 @@ inline bool Opaque(const TIEBitmap& mask)
 // failed or the sizes differ.
 inline int MaskDifference(const TIEBitmap& mask, const std::string& file, const peer_tools::TTempDir& dir)
 {
-    const std::string alpha = dir / "alpha.pgm";
-    if (!peer_tools::RunTool("convert '" + file + "' -alpha extract -depth 8 pgm:" + alpha))
-        return -1;
-    const peer_tools::TRgbImage peer = peer_tools::ParsePpm(peer_tools::ReadFile(alpha));
-    if (peer.width != mask.Width() || peer.height != mask.Height())
+    const peer_tools::TRgbImage peer = peer_tools::PeerAlpha(dir, file);
+    if (!peer.Valid() || peer.width != mask.Width() || peer.height != mask.Height())
         return -1;
     int worst = 0;
     for (int y = 0; y < mask.Height(); ++y)

@@ -1,4 +1,5 @@
 #include "platform/proc/io_previews_dialog.h"
+#include "when_modal_shows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,19 +13,7 @@
 
 namespace {
 
-// Runs act on the options dialog as soon as it is shown modally.
-void WhenOptionsShow(std::function<void(TIOPreviewsDialog&)> act)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto* dialog = qobject_cast<TIOPreviewsDialog*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(*dialog);
-        }
-    });
-    poll->start(5);
-}
+void WhenOptionsShow(std::function<void(TIOPreviewsDialog&)> act) { WhenModalShows<TIOPreviewsDialog>(std::move(act)); }
 
 QComboBox* ComboNamed(QWidget& parent, const QString& name)
 {

@@ -1,6 +1,7 @@
 #include "platform/proc/image_proc.h"
 #include "platform/proc/previews_dialog.h"
 #include "platform/view/image_view.h"
+#include "when_modal_shows.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -12,19 +13,7 @@
 
 namespace {
 
-// Runs act on the preview dialog as soon as it is shown modally.
-void WhenDialogShows(std::function<void(TPreviewsDialog&)> act)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (auto* dialog = qobject_cast<TPreviewsDialog*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            act(*dialog);
-        }
-    });
-    poll->start(5);
-}
+void WhenDialogShows(std::function<void(TPreviewsDialog&)> act) { WhenModalShows<TPreviewsDialog>(std::move(act)); }
 
 TEST(PreviewsDialog, MasksChooseThePagesInOrderInEachLanguage)
 {
