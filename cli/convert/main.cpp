@@ -12,6 +12,7 @@
 #include "formats/imageio/image_io.h"
 #include "formats/imageio/lzw_install.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -99,17 +100,16 @@ int Batch(const TOptions& o)
     std::vector<std::string> targets(o.Files.size());
     std::vector<bool> clash(o.Files.size(), false);
     std::map<std::string, size_t> owner;
-    bool failedEarly = false;
     for (size_t i = 0; i < o.Files.size(); ++i) {
         targets[i] = BatchTarget(o.OutDir, o.Files[i], o.To);
         const auto [first, fresh] = owner.emplace(std::filesystem::path(targets[i]).lexically_normal().string(), i);
         if (fresh) continue;
-        clash[i] = failedEarly = true;
+        clash[i] = true;
         std::cerr << "numerak-convert: " << o.Files[i] << ": not converted, its output " << targets[i]
                   << " is that of " << o.Files[first->second] << "\n";
     }
     std::atomic<size_t> next{0};
-    std::atomic<bool> failed{failedEarly};
+    std::atomic<bool> failed{std::find(clash.begin(), clash.end(), true) != clash.end()};
     std::mutex report;
     auto work = [&] {
         for (size_t i = next++; i < o.Files.size(); i = next++) {
