@@ -11,8 +11,6 @@
 
 namespace {
 
-int32_t PpmFromDpi(int dpi) { return int32_t(std::nearbyint(double(dpi) / 2.54 * 100.0)); }
-
 class TBmpWriter {
 public:
     TBmpWriter(TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& pr) : S(s), B(b), P(p), Pr(pr) {}
@@ -39,8 +37,8 @@ public:
             IEPutLE32(info + 8, uint32_t(B.Height()));
             IEPutLE16(info + 12, 1);
             IEPutLE32(info + 16, compression);
-            IEPutLE32(info + 24, uint32_t(PpmFromDpi(P.DpiX)));
-            IEPutLE32(info + 28, uint32_t(PpmFromDpi(P.DpiY)));
+            IEPutLE32(info + 24, uint32_t(IEPixelsPerMetre(P.DpiX)));
+            IEPutLE32(info + 28, uint32_t(IEPixelsPerMetre(P.DpiY)));
             IEPutLE32(info + 32, bits <= 8 ? 1u << bits : 0);
             IEPutLE32(info + 36, 1u << bits);
         }

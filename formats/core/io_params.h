@@ -6,7 +6,10 @@
 #include "formats/core/ie_bitmap.h"
 #include "formats/core/lzw_slots.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +18,13 @@
 
 // Resolution that readers report for files without one: the usual logical screen resolution.
 inline constexpr int IEDefaultDpi = 96;
+
+// Dots per inch as the pixels per metre of BMP and PNG headers, rounded half to even; 0 for no
+// resolution, and at most what a signed 32-bit field holds, whatever a record was given.
+inline int32_t IEPixelsPerMetre(int dpi)
+{
+    return dpi <= 0 ? 0 : int32_t(std::min(std::nearbyint(dpi / 2.54 * 100.0), double(INT32_MAX)));
+}
 
 enum TImageFileType : int32_t {
     ftUnknown = 0, ftTIFF, ftGIF, ftJPEG, ftPCX, ftBMP, ftICO, ftCUR, ftPNG, ftWMF, ftEMF, ftTGA,

@@ -73,10 +73,6 @@ int PngPixelsPerMetreToDpi(png_uint_32 pixelsPerMetre)
     return static_cast<int>(std::nearbyint(pixelsPerMetre / 100.0 * 2.54));
 }
 
-png_uint_32 PngDpiToPixelsPerMetre(int dpi)
-{
-    return dpi <= 0 ? 0 : static_cast<png_uint_32>(std::nearbyint(dpi * 100 / 2.54));
-}
 
 bool IsPng(TStream& stream)
 {

@@ -54,6 +54,6 @@ private:
     png_infop FInfo = nullptr;
 };
 
-// pixels per metre ↔ dots per inch, rounded to the nearest, ties to even.
+// Pixels per metre to dots per inch, rounded to the nearest, ties to even (IEPixelsPerMetre
+// goes the other way).
 int PngPixelsPerMetreToDpi(png_uint_32 pixelsPerMetre);
-png_uint_32 PngDpiToPixelsPerMetre(int dpi);

@@ -110,7 +110,7 @@ void WriteHeader(png_structp png, png_infop info, const TIEBitmap& working, cons
     png_set_IHDR(png, info, png_uint_32(working.Width()), png_uint_32(working.Height()), plan.BitDepth,
                  colorTypes[plan.Output], params.PngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(png, info, PngDpiToPixelsPerMetre(params.DpiX), PngDpiToPixelsPerMetre(params.DpiY),
+    png_set_pHYs(png, info, png_uint_32(IEPixelsPerMetre(params.DpiX)), png_uint_32(IEPixelsPerMetre(params.DpiY)),
                  PNG_RESOLUTION_METER);
     if (params.PngFilter < 3)
         png_set_filter(png, PNG_FILTER_TYPE_BASE, IEPngFilters[params.PngFilter]);

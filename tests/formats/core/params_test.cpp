@@ -131,3 +131,12 @@ TEST(ParamsTest, AssignCopiesEverythingAssignCompressionOnlyEncoding)
     EXPECT_TRUE(encoding.TiffPageName.empty());
     EXPECT_EQ(encoding.ColorMapCount, 0);
 }
+
+// The header fields of BMP and PNG: no resolution gives 0, and a resolution no header can hold
+// (a hostile file read back, a typed value) stops at the field's limit instead of overflowing.
+TEST(ParamsTest, PixelsPerMetreOfAResolution)
+{
+    struct TCase { int Dpi; int32_t PixelsPerMetre; };
+    for (const TCase c : {TCase{300, 11811}, {72, 2835}, {0, 0}, {-5, 0}, {INT32_MAX, INT32_MAX}, {54546086, INT32_MAX}})
+        EXPECT_EQ(IEPixelsPerMetre(c.Dpi), c.PixelsPerMetre) << c.Dpi;
+}
