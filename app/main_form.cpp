@@ -511,7 +511,7 @@ void TForm1::ConnectHandlers()
         {Enregistrersous1, &TForm1::Enregistrersous1_oldClick},
         {CustomItem1, &TForm1::CustomItem1Click},
         {Conversiondimages1, &TForm1::Conversiondimages1_oldClick},
-        {Activerlescanner1, &TForm1::Activationscanner},
+        {Activerlescanner1, &TForm1::Activerlescanner1Click},
         {Scanner1, &TForm1::validerClick},
         {ScanneretEnregistrer1, &TForm1::SpeedButton4Click},
         {ToutenUn1, &TForm1::SpeedButton7Click},
@@ -563,6 +563,8 @@ void TForm1::ConnectHandlers()
     connect(PageControl1, &QTabWidget::currentChanged, this, Bound([this] { PageControl1Change(); }));
     connect(TrackBar1, &QSlider::valueChanged, this, Bound([this] { TrackBar1Change(); }));
     connect(zoom, &QComboBox::currentTextChanged, this, Bound([this] { zoomChange(); }));
+    connect(ComboBox1, &QComboBox::activated, this, Bound([this] { ComboBox1Change(); }));
+    connect(UpDown1, &TUpDown::Changed, this, Bound([this] { UpDown1Click(); }));
     connect(themes, &QComboBox::activated, this, Bound([this] { themesChange(); }));
     connect(Effetmenu, &TRadioGroup::Click, this, Bound([this] { EffetmenuClick(); }));
     connect(transparence, &QSlider::valueChanged, this, Bound([this] { transparenceChange(); }));

@@ -267,9 +267,13 @@ public:
     void Effets1_oldClick();
     void Effacerlimage1_oldClick();
 
-    // Scanning (scan/scan_commands.cpp)
+    // Scanning (scan/scanner_panel.cpp, scan/scan_commands.cpp)
     void FormActivate();
     void Activationscanner();
+    // "&Activer le scanner": the activation, saying so when no scanner was found.
+    void Activerlescanner1Click();
+    void ComboBox1Change();
+    void UpDown1Click();
     void validerClick();
     void SpeedButton4Click();
     void SpeedButton7Click();
@@ -323,6 +327,20 @@ private:
     void ReadSettings();
     // Puts the window back on the primary screen when no screen shows any of it.
     void KeepOnScreen();
+
+    // Scanning (scan/)
+    void EnableScannerGroup(bool enabled);
+    void FillColourList();
+    void ApplyScannerOptions();
+    // The steps every scan command shares; false when no image arrived, in which case the new
+    // document is gone again and the status text says why.
+    bool ScanIntoNewDocument(const QString& statusText);
+    // The commands switched on after a scan; puts back the page in front when the scanned
+    // image is not to be shown.
+    void EnableAfterScan();
+    // The save dialog on "Capture", the overwrite question and the caption.
+    void SaveScan();
+    QWidget* FScanFrontSheet = nullptr;
 
     // Documents (documents/document_tabs.cpp)
     void NewDocument();

@@ -1,16 +1,134 @@
-// Scan commands and the scanner list at activation.
-// Placeholders until the commands land: each does nothing yet.
+// The four scan commands: each scans one page into a new document, then prints, saves or both.
 
 #include "app/main_form.h"
 
-void TForm1::FormActivate() {}
+#include "documents/document_messages.h"
+#include "documents/image_file_dialogs.h"
+#include "formats/imageio/image_io.h"
+#include "platform/controls/radio_group.h"
+#include "platform/controls/up_down.h"
+#include "platform/view/image_view.h"
+#include "scan/scan_outcome.h"
+#include "scan/window_twain_host.h"
+#include "scan/twain/twain_params.h"
 
-void TForm1::Activationscanner() {}
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QTabWidget>
 
-void TForm1::validerClick() {}
+namespace {
 
-void TForm1::SpeedButton4Click() {}
+constexpr int Modified = 1;
+const QString CaptionPrefix = QStringLiteral("Numerak! 3.0 : ");
 
-void TForm1::SpeedButton7Click() {}
+}  // namespace
 
-void TForm1::SpeedButton3Click() {}
+bool TForm1::ScanIntoNewDocument(const QString& statusText)
+{
+    SetStatusText(statusText);
+    ApplyScannerOptions();
+    QWidget* front = PageControl2->currentWidget();
+    NewDocument();
+    TImageView* view = FLastView;
+    QWidget* sheet = FLastSheet;
+
+    TIETWainParams& scanner = ImageIO1.ScannerParams();
+    scanner.Host = &WindowTwainHost();
+    scanner.ParentWindow = window();
+    ImageIO1.ScanToImage();
+    ProgressBar1->setValue(0);
+
+    // Nothing arrived (cancelled, or the scanner failed before the first row): no empty
+    // document is left behind, and nothing is printed or saved.
+    if (!view || ImageIO1.IEBitmap()->Empty()) {
+        if (FLastSheet == sheet) {
+            PageControl2->setCurrentWidget(sheet);
+            CloseActiveTab();
+        }
+        if (front) PageControl2->setCurrentWidget(front);
+        ApplyTwoOrMoreRule();
+        SetStatusText(ScanOutcomeText(scanner, langage->ItemIndex() == 1));
+        return false;
+    }
+
+    LastImageWidth = ImageIO1.Params.Width;
+    LastImageHeight = ImageIO1.Params.Height;
+    SetStatusText(QStringLiteral("Image scannée / ") + QString::number(ImageIO1.Params.DpiX) + QStringLiteral(" dpi") +
+                  QStringLiteral(" / Longueur: ") + QString::number(ImageIO1.Params.Width) + QStringLiteral(" pixels") +
+                  QStringLiteral(" / Largeur: ") + QString::number(ImageIO1.Params.Height) + QStringLiteral(" pixels"));
+    view->Tag = Modified;
+    FScanFrontSheet = CheckBox3->isChecked() ? nullptr : front;
+    return true;
+}
+
+void TForm1::EnableAfterScan()
+{
+    ApplyCommandState(TCommandEvent::ceScan);
+    if (FLastView) FLastView->SetAutoFit(true);
+    // "Affichage de l'image" off: the page that was in front stays in front.
+    if (FScanFrontSheet && PageControl2->indexOf(FScanFrontSheet) >= 0) PageControl2->setCurrentWidget(FScanFrontSheet);
+    FScanFrontSheet = nullptr;
+}
+
+void TForm1::SaveScan()
+{
+    SaveImageDialog1.Filter = SaveImageFilter();
+    SaveImageDialog1.FileName = QStringLiteral("Capture");
+    QString name = SaveImageDialog1.FileName;
+    if (const std::optional<TFileDialogAnswer> answer = SaveImageFile(SaveImageDialog1)) {
+        name = answer->FileName;
+        if (QFileInfo::exists(name) &&
+            Dialogs().MessageDlg(QStringLiteral("Le fichier existe déjà. Le remplacer?"), TMsgDlgType::mtConfirmation,
+                                 mbYes | mbNo) != TModalResult::mrYes)
+            return;
+        if (FLastView) {
+            TImageIO& io = FLastView->IO();
+            ApplySaveTypeForm(name, answer->FilterIndex, io.Params);
+            io.SaveToFile(name.toStdString());
+            // Nothing was written: say so rather than name a file that does not hold the scan.
+            if (io.Aborting) {
+                Dialogs().MessageDlg(SaveFailedMessage(name, langage->ItemIndex() == 1), TMsgDlgType::mtError, mbOK);
+                return;
+            }
+        }
+    }
+    setWindowTitle(CaptionPrefix + name);
+}
+
+void TForm1::validerClick()
+{
+    if (!ScanIntoNewDocument(QStringLiteral("Acquisition en cours..."))) return;
+    EnableAfterScan();
+    setWindowTitle(CaptionPrefix + QStringLiteral("Capture Scanner"));
+}
+
+void TForm1::SpeedButton4Click()
+{
+    if (!ScanIntoNewDocument(QStringLiteral("Acquisition..."))) return;
+    EnableAfterScan();
+    SetStatusText(QString());
+    SaveScan();
+}
+
+void TForm1::SpeedButton3Click()
+{
+    const int copies = UpDown1->Position();
+    if (!ScanIntoNewDocument(QStringLiteral("Acquisition en cours..."))) return;
+    SetStatusText(QString());
+    PrintLoop(copies);
+    SetStatusText(QString());
+    EnableAfterScan();
+    setWindowTitle(CaptionPrefix + QStringLiteral("Capture Scanner"));
+}
+
+void TForm1::SpeedButton7Click()
+{
+    const int copies = UpDown1->Position();
+    if (!ScanIntoNewDocument(QStringLiteral("Acquisition en cours..."))) return;
+    SetStatusText(QString());
+    PrintLoop(copies);
+    SetStatusText(QString());
+    EnableAfterScan();
+    SaveScan();
+}
