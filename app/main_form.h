@@ -284,6 +284,12 @@ public:
     void Imprimer1_oldClick();
     void Configurerlimprimante1_oldClick();
     void pdfClick();
+    // The print loop: prints the active document copies times, one job per copy, through
+    // ImageIO1, counting down on the spin button; Esc cancels. Printer errors end it and
+    // propagate. Also used by the scan commands that print.
+    void PrintLoop(int copies);
+    // Copies still to print while a print loop runs.
+    int CopiesLeft = 0;
 
     // Conversion page (formats/conversion/)
     void Conversiondimages1_oldClick();
@@ -354,6 +360,10 @@ private:
     // The key event last shown to FormKeyDown: a key travelling up the parents is seen once.
     const QEvent* FPreviewedKey = nullptr;
     quint64 FPreviewedKeyTime = 0;
+
+    // Set while a print loop runs; Esc sets the cancel request.
+    bool FPrintLoopRunning = false;
+    bool FPrintCancelRequested = false;
 
     TImageView* FLastView = nullptr;
     QString FSaveAllName;

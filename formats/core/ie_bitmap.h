@@ -104,5 +104,8 @@ private:
     std::unique_ptr<TMapping> FMapping;
 };
 
+// Row y of any pixel format as width colour triples (16-bit grey keeps its high byte).
+void IERowToRGB(const TIEBitmap& bitmap, int32_t y, TRGB* out);
+
 // Whether every pixel of an ipf24RGB bitmap has equal red, green and blue.
 bool IEIsGreyImage(const TIEBitmap& bitmap);

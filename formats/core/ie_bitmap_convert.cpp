@@ -20,34 +20,6 @@ constexpr uint8_t Bayer[8][8] = {
     {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
 };
 
-void RowToRGB(const TIEBitmap& b, int32_t y, TRGB* out)
-{
-    const uint8_t* row = b.ScanLine(y);
-    const int32_t w = b.Width();
-    switch (b.PixelFormat()) {
-    case ipf1Bit:
-        for (int32_t x = 0; x < w; ++x) out[x] = IEGetBit(row, x) ? White : Black;
-        break;
-    case ipf8Palette:
-        for (int32_t x = 0; x < w; ++x) out[x] = b.Palette()[row[x]];
-        break;
-    case ipf8Gray:
-        for (int32_t x = 0; x < w; ++x) out[x] = CreateRGB(row[x], row[x], row[x]);
-        break;
-    case ipf16Gray:
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t v = uint8_t(IEGetWord(row, x) >> 8);
-            out[x] = CreateRGB(v, v, v);
-        }
-        break;
-    case ipf24RGB:
-        std::memcpy(out, row, size_t(w) * 3);
-        break;
-    case ipfNone:
-        break;
-    }
-}
-
 // Brightness of each pixel of row y: luminance 0..255, or the 16-bit level for ipf16Gray.
 void RowToLevels(const TIEBitmap& b, int32_t y, std::vector<TRGB>& rgb, uint16_t* out)
 {
@@ -57,7 +29,7 @@ void RowToLevels(const TIEBitmap& b, int32_t y, std::vector<TRGB>& rgb, uint16_t
         for (int32_t x = 0; x < w; ++x) out[x] = IEGetWord(row, x);
         return;
     }
-    RowToRGB(b, y, rgb.data());
+    IERowToRGB(b, y, rgb.data());
     for (int32_t x = 0; x < w; ++x) out[x] = uint16_t(IELuminance(rgb[size_t(x)]));
 }
 
@@ -77,7 +49,7 @@ void ToBlackWhite(const TIEBitmap& source, TIEBitmap& target)
                 const uint8_t* row = source.ScanLine(y);
                 for (int32_t x = 0; x < w; ++x) sum[0] += IEGetWord(row, x);
             } else {
-                RowToRGB(source, y, rgb.data());
+                IERowToRGB(source, y, rgb.data());
                 for (const TRGB& c : rgb) { sum[0] += c.r; sum[1] += c.g; sum[2] += c.b; }
             }
         }
@@ -108,7 +80,7 @@ void ToGray8(const TIEBitmap& source, TIEBitmap& target)
             for (int32_t x = 0; x < source.Width(); ++x) out[x] = uint8_t(IEGetWord(row, x) >> 8);
             continue;
         }
-        RowToRGB(source, y, rgb.data());
+        IERowToRGB(source, y, rgb.data());
         for (int32_t x = 0; x < source.Width(); ++x) out[x] = uint8_t(IELuminance(rgb[size_t(x)]));
     }
 }
@@ -119,7 +91,7 @@ void ToGray16(const TIEBitmap& source, TIEBitmap& target)
     for (int32_t y = 0; y < source.Height(); ++y) {
         const uint8_t* row = source.ScanLine(y);
         uint8_t* out = target.ScanLine(y);
-        RowToRGB(source, y, rgb.data());
+        IERowToRGB(source, y, rgb.data());
         for (int32_t x = 0; x < source.Width(); ++x) {
             const TRGB& c = rgb[size_t(x)];
             uint32_t v;
@@ -135,7 +107,7 @@ void ToGray16(const TIEBitmap& source, TIEBitmap& target)
 
 void ToRGB24(const TIEBitmap& source, TIEBitmap& target)
 {
-    for (int32_t y = 0; y < source.Height(); ++y) RowToRGB(source, y, reinterpret_cast<TRGB*>(target.ScanLine(y)));
+    for (int32_t y = 0; y < source.Height(); ++y) IERowToRGB(source, y, reinterpret_cast<TRGB*>(target.ScanLine(y)));
 }
 
 void ToPalette(TIEBitmap& source, TIEBitmap& target)
@@ -194,4 +166,32 @@ void TIEBitmap::ConvertTo(TImagePixelFormat format)
     case ipfNone: break;
     }
     TakeImage(target);
+}
+
+void IERowToRGB(const TIEBitmap& b, int32_t y, TRGB* out)
+{
+    const uint8_t* row = b.ScanLine(y);
+    const int32_t w = b.Width();
+    switch (b.PixelFormat()) {
+    case ipf1Bit:
+        for (int32_t x = 0; x < w; ++x) out[x] = IEGetBit(row, x) ? White : Black;
+        break;
+    case ipf8Palette:
+        for (int32_t x = 0; x < w; ++x) out[x] = b.Palette()[row[x]];
+        break;
+    case ipf8Gray:
+        for (int32_t x = 0; x < w; ++x) out[x] = CreateRGB(row[x], row[x], row[x]);
+        break;
+    case ipf16Gray:
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t v = uint8_t(IEGetWord(row, x) >> 8);
+            out[x] = CreateRGB(v, v, v);
+        }
+        break;
+    case ipf24RGB:
+        std::memcpy(out, row, size_t(w) * 3);
+        break;
+    case ipfNone:
+        break;
+    }
 }
