@@ -10,6 +10,7 @@
 #include "platform/view/image_view.h"
 #include "scan/scan_outcome.h"
 #include "scan/window_twain_host.h"
+#include "scan/twain/source_fault.h"
 #include "scan/twain/twain_params.h"
 
 #include <QCheckBox>
@@ -48,7 +49,8 @@ bool TForm1::ScanIntoNewDocument(const QString& statusText)
         }
         if (front) PageControl2->setCurrentWidget(front);
         ApplyTwoOrMoreRule();
-        SetStatusText(ScanOutcomeText(scanner, langage->ItemIndex() == 1));
+        const std::string why = scanner.LastOutcome.Cancelled ? std::string() : LastSourceFault(scanner);
+        SetStatusText(ScanOutcomeText(scanner.LastOutcome, why, langage->ItemIndex() == 1));
         return false;
     }
 

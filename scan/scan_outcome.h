@@ -3,6 +3,9 @@
 
 #include <QString>
 
-class TIETWainParams;
+#include <string>
 
-QString ScanOutcomeText(const TIETWainParams& scanner, bool english);
+struct TTwainOutcome;
+
+// sourceMessage: the source's own words for the failure, empty when it gave none.
+QString ScanOutcomeText(const TTwainOutcome& outcome, const std::string& sourceMessage, bool english);

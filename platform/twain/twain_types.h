@@ -142,6 +142,14 @@ struct TW_STATUS {
   TW_UINT16 Reserved;
 };
 
+// The application fills Status; the source answers with a NUL-terminated UTF-8 text in a
+// block the application frees.
+struct TW_STATUSUTF8 {
+  TW_STATUS Status;
+  TW_UINT32 Size;
+  TW_HANDLE UTF8string;
+};
+
 struct TW_USERINTERFACE {
   TW_BOOL ShowUI;
   TW_BOOL ModalUI;
@@ -250,6 +258,8 @@ inline constexpr TW_UINT16 DAT_PENDINGXFERS = 0x0005;
 inline constexpr TW_UINT16 DAT_SETUPMEMXFER = 0x0006;
 inline constexpr TW_UINT16 DAT_SETUPFILEXFER = 0x0007;
 inline constexpr TW_UINT16 DAT_STATUS = 0x0008;
+// From later editions of the standard: the readable text of a condition.
+inline constexpr TW_UINT16 DAT_STATUSUTF8 = 0x0023;
 inline constexpr TW_UINT16 DAT_USERINTERFACE = 0x0009;
 inline constexpr TW_UINT16 DAT_XFERGROUP = 0x000a;
 inline constexpr TW_UINT16 DAT_IMAGEINFO = 0x0101;

@@ -27,9 +27,11 @@ bool TImageIO::ScanToImage()
         session.IOParams = &Params;
         session.Progress = {OnProgress, this, &Aborting};
         result = session.IETW_Acquire();
+        params.LastOutcome = {result, !result && !session.Failed, session.LastConditionCode};
     } catch (const std::exception&) {
         // Out of memory or a failing window layer: the scan simply did not happen.
         result = false;
+        params.LastOutcome = {false, false, TWCC_LOWMEMORY};
     }
     if (result) {
         if (AutoAdjustDPI) AdjustDPI();

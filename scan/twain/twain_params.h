@@ -49,6 +49,14 @@ struct TTwainCapabilities {
     bool FeedAutomatically = false;
 };
 
+// How the last acquisition ended.
+struct TTwainOutcome {
+    bool Transferred = false;
+    // Ended without an image and without a failure: the user cancelled or closed the driver.
+    bool Cancelled = false;
+    TW_UINT16 ConditionCode = TWCC_SUCCESS;
+};
+
 class TIETWainParams {
 public:
     TIETWainParams();
@@ -70,6 +78,7 @@ public:
     void* ParentWindow = nullptr;
 
     TTwainCapabilities Caps;
+    TTwainOutcome LastOutcome;
 
     // Reading accessors: the selected source's capabilities are read first when not ready.
     TIEDoubleList& ResolutionX() { return Ready().ResolutionX; }

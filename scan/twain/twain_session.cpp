@@ -98,6 +98,7 @@ void TTwainSession::FetchCondition(TW_IDENTITY* dest)
     Send(dest, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
     LastConditionCode = status.ConditionCode;
     LastReturnCode = returnCode;
+    Failed = true;
 }
 
 // ---- source manager and proxy ------------------------------------------------------------------
@@ -304,6 +305,7 @@ TTwainSession::TInfoResult TTwainSession::PrepareImage(TW_IMAGEINFO& info)
 {
     info = TW_IMAGEINFO{};
     if (!CallSource(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info)) {
+        FetchCondition(&SourceIdentity);
         EndAfterFailure();
         return TInfoResult::Failed;
     }
@@ -377,6 +379,7 @@ void TTwainSession::NativeTransfer()
         break;
     case TWRC_FAILURE:
         State = 6;
+        FetchCondition(&SourceIdentity);
         if (NoUI) CloseRequested = true;
         break;
     default:
@@ -449,6 +452,7 @@ void TTwainSession::MemoryTransfer(const TW_IMAGEINFO& info)
         }
         if (rc == TWRC_FAILURE) {
             State = 6;
+            FetchCondition(&SourceIdentity);
             if (NoUI) CloseRequested = true;
             break;
         }
@@ -500,7 +504,11 @@ bool TTwainSession::IETW_Acquire()
     } restore{*this};
 
     CreateProxyWindow();
-    if (!IETW_LoadSourceManager()) return false;
+    if (!IETW_LoadSourceManager()) {
+        Failed = true;
+        LastConditionCode = TWCC_NODS;
+        return false;
+    }
     if (!IETW_OpenSourceManager()) {
         IETW_UnloadSourceManager(false);
         return false;

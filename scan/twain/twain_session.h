@@ -32,8 +32,11 @@ public:
 
     int State = 1;
     TW_UINT16 LastReturnCode = TWRC_FAILURE;
-    // Condition code fetched after a refused open or enable.
+    // Condition code fetched after a refused open or enable, or a failed transfer.
     TW_UINT16 LastConditionCode = TWCC_SUCCESS;
+    // Set when the manager could not be loaded or the source reported a failure: what ended
+    // the session without an image was not the user's cancel.
+    bool Failed = false;
     TW_IDENTITY AppIdentity{};
     TW_IDENTITY SourceIdentity{};
     TW_USERINTERFACE UserInterface{};

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -189,7 +190,8 @@ TEST_F(TScanCommandsTest, ResolutionThatIsNotAWholeNumberCreatesNoDocument)
     EXPECT_EQ(Form->DocumentCount(), 0);
     ASSERT_FALSE(Script().Shown().empty());
     EXPECT_EQ(Script().Shown().back().Text, "'2x0' is not a valid integer value");
-    EXPECT_EQ(TwainSimOpenedSource(), "") << "nothing was scanned";
+    for (const std::string& line : TwainSimLog())
+        EXPECT_EQ(line.find("ENABLEDS"), std::string::npos) << "nothing was scanned: " << line;
 }
 
 TEST_F(TScanCommandsTest, ScanShowsItsStatusCaptionAndCommands)

@@ -1,0 +1,23 @@
+#include "scan/twain/source_fault.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+std::string LastSourceFault(TIETWainParams& params)
+{
+    if (!params.Shared.Entry) return {};
+    TW_IDENTITY app{};
+    app.ProtocolMajor = TWON_PROTOCOLMAJOR;
+    app.ProtocolMinor = TWON_PROTOCOLMINOR;
+    app.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    TW_STATUSUTF8 text{};
+    text.Status.ConditionCode = params.LastOutcome.ConditionCode;
+    if (params.Shared.Entry(&app, nullptr, DG_CONTROL, DAT_STATUSUTF8, MSG_GET, &text) != TWRC_SUCCESS ||
+        !text.UTF8string)
+        return {};
+    // Bounded by the size the manager gave, in case it forgot the terminating zero.
+    std::string message(static_cast<const char*>(text.UTF8string), text.Size ? text.Size - 1 : 0);
+    std::free(text.UTF8string);
+    message.resize(std::min(message.size(), message.find('\0')));
+    return message;
+}
