@@ -1,0 +1,49 @@
+#include "scanimage_peer.h"
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// One header token, skipping comments.
+std::string Token(FILE* f)
+{
+    std::string t;
+    int c;
+    while ((c = fgetc(f)) != EOF) {
+        if (c == '#') {
+            while ((c = fgetc(f)) != EOF && c != '\n') {}
+            continue;
+        }
+        if (isspace(c)) {
+            if (!t.empty()) return t;
+            continue;
+        }
+        t += char(c);
+    }
+    return t;
+}
+
+} // namespace
+
+TPeerScan Scanimage(const std::string& device, const std::string& arguments)
+{
+    const std::string command = "scanimage --format=pnm -d '" + device + "' " + arguments + " 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> f(popen(command.c_str(), "r"), pclose);
+    if (!f) throw std::runtime_error("cannot run scanimage");
+    TPeerScan s;
+    const std::string magic = Token(f.get());
+    if (magic.size() != 2 || magic[0] != 'P') throw std::runtime_error("scanimage wrote no image: " + command);
+    s.Kind = magic[1];
+    s.Width = std::stoi(Token(f.get()));
+    s.Height = std::stoi(Token(f.get()));
+    s.MaxVal = s.Kind == '4' ? 1 : std::stoi(Token(f.get()));
+    const std::size_t bytesPerSample = s.MaxVal > 255 ? 2 : 1;
+    const std::size_t rowBytes = s.Kind == '4' ? (s.Width + 7) / 8
+                               : std::size_t(s.Width) * (s.Kind == '6' ? 3 : 1) * bytesPerSample;
+    s.Data.resize(rowBytes * s.Height);
+    if (fread(s.Data.data(), 1, s.Data.size(), f.get()) != s.Data.size())
+        throw std::runtime_error("scanimage's image is short: " + command);
+    return s;
+}
