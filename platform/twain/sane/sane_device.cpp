@@ -224,6 +224,18 @@ bool TSaneDevice::HasActiveOption(const std::string& name) const
     return F->Find(name, index) != nullptr;
 }
 
+bool TSaneDevice::ReadSwitch(const std::string& name, bool& on) const
+{
+    SANE_Int index = 0;
+    const SANE_Option_Descriptor* d = F->Find(name, index);
+    SANE_Bool value = SANE_FALSE;
+    if (!d || d->type != SANE_TYPE_BOOL || d->size != sizeof(SANE_Bool)
+        || sane_control_option(F->Handle, index, SANE_ACTION_GET_VALUE, &value, nullptr) != SANE_STATUS_GOOD)
+        return false;
+    on = value != SANE_FALSE;
+    return true;
+}
+
 TSaneStatus TSaneDevice::SetOption(const std::string& name, const std::string& value, std::string& detail)
 {
     SANE_Int index = 0;

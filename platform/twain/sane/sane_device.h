@@ -81,6 +81,8 @@ public:
 
     TSaneOptions ReadOptions() const;
     bool HasActiveOption(const std::string& name) const;
+    // The value of an active switch option; false when there is none by that name.
+    bool ReadSwitch(const std::string& name, bool& on) const;
 
     // Sets a named option from text: a number for integer and fixed options, yes/no (or
     // true/false, on/off, 1/0) for switches, the text itself for strings. An unknown or

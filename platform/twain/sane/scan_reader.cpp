@@ -45,6 +45,12 @@ int TScanReader::RowsTaken() const
     return int(FTaken);
 }
 
+int TScanReader::RowsReady() const
+{
+    std::lock_guard lock(FMutex);
+    return int(FProduced - FTaken);
+}
+
 bool TScanReader::AllTaken() const
 {
     std::lock_guard lock(FMutex);
@@ -196,7 +202,7 @@ void TScanReader::Run()
     FRing.resize(std::size_t(FRingRows) * FRowBytes);
     {
         std::lock_guard lock(FMutex);
-        FInfo = {kind, p.PixelsPerLine, p.Lines};
+        FInfo = {kind, p.PixelsPerLine, p.Lines, p.Lines > 0};
     }
     SetPhase(TPhase::Reading);
 

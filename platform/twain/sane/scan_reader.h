@@ -26,6 +26,7 @@ struct TScanImageInfo {
     TPixelKind Kind = TPixelKind::Rgb;
     int Width = 0;
     int Lines = -1;  // -1 until the end of a scan of unknown length
+    bool LengthAnnounced = false;  // the device said the length before the scan
 };
 
 class TScanReader {
@@ -48,8 +49,9 @@ public:
     TScanImageInfo Info() const;
     TSaneStatus Failure() const;
     std::string FailureDetail() const;
-    // Rows handed out so far.
+    // Rows handed out so far, and rows ready to be taken.
     int RowsTaken() const;
+    int RowsReady() const;
     // True when the image is complete and every row was taken.
     bool AllTaken() const;
 
