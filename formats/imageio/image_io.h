@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+class TIETWainParams;
+
 // What the I/O component needs of a document view.
 class TIEViewLink {
 public:
@@ -79,6 +81,11 @@ public:
     // Fires OnProgress with 100, then OnFinishWork.
     void DoFinishWork();
 
+    // Scanning, defined by the scan subsystem: the scanner parameters (created on first use)
+    // and the acquisition of one image into the bitmap and Params; true when an image arrived.
+    TIETWainParams& ScannerParams();
+    bool ScanToImage();
+
     // TIOParamsOwner
     bool ImageSize(int& width, int& height) const override;
     bool ViewResolution(int& dpiX, int& dpiY) const override;
@@ -95,6 +102,8 @@ private:
 
     TIEViewLink* FView = nullptr;
     std::unique_ptr<TIEBitmap> FOwnBitmap;
+    // Deleted through the scan subsystem, so that this library does not depend on it.
+    std::unique_ptr<TIETWainParams, void (*)(TIETWainParams*)> FScannerParams{nullptr, nullptr};
 };
 
 // Status-line description of a record: "TIFF Bitmap (TIF) LZW", "JPEG Bitmap (JPG) YCbCr".
