@@ -47,3 +47,21 @@ TPeerScan Scanimage(const std::string& device, const std::string& arguments)
         throw std::runtime_error("scanimage's image is short: " + command);
     return s;
 }
+
+std::vector<std::uint8_t> PeerRgb(const TPeerScan& s)
+{
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(std::size_t(s.Width) * s.Height * 3);
+    const std::size_t bitRow = (s.Width + 7) / 8;
+    for (int y = 0; y < s.Height; ++y)
+        for (int x = 0; x < s.Width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                if (s.Kind == '4')
+                    rgb.push_back((s.Data[y * bitRow + x / 8] >> (7 - x % 8)) & 1 ? 0 : 255);
+                else if (s.Kind == '5')
+                    rgb.push_back(s.Data[std::size_t(y) * s.Width + x]);
+                else
+                    rgb.push_back(s.Data[(std::size_t(y) * s.Width + x) * 3 + c]);
+            }
+    return rgb;
+}

@@ -12,5 +12,8 @@ struct TPeerScan {
     std::vector<std::uint8_t> Data;  // as in the file: rows of packed bits, or samples
 };
 
+// Pixels as red, green, blue bytes, rows from the top (8-bit files only).
+std::vector<std::uint8_t> PeerRgb(const TPeerScan& scan);
+
 // Arguments are passed to scanimage as they stand (quote them for the shell).
 TPeerScan Scanimage(const std::string& device, const std::string& arguments);
