@@ -2,6 +2,12 @@
 // source; the manager keeps the open sources and routes triplets to them by identity. A fault
 // of a source that was closed stays readable through DAT_STATUS and DAT_STATUSUTF8 without a
 // destination, so an application can still say why its scan failed.
+//
+// SANE is initialised while the manager is open and left when it closes, so every session
+// finds the devices in their default state (some backends keep option values from init to
+// exit). The device list, though, is taken once for the module's lifetime: probing for
+// devices can take longer than the scan itself. Devices plugged in later are seen after a
+// restart, as the program lists its sources once per run anyway.
 
 #include "platform/twain/sane/data_source.h"
 #include "platform/twain/sane/product_names.h"
@@ -20,6 +26,12 @@ struct TSourceEntry {
 
 class TSourceManager {
 public:
+    // When the module is unloaded: SANE is left only when no source is open any more, since an
+    // open one may hold windows of a program that is already going away.
+    void Unload()
+    {
+        if (FOpen.empty()) FLibrary.reset();
+    }
     TW_UINT16 Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
 
 private:
@@ -35,7 +47,9 @@ private:
     TW_UINT16 CloseSource(const TW_IDENTITY& identity);
     void ListSources();
 
-    std::shared_ptr<TSaneLibrary> FLibrary;  // held while the manager is open
+    std::shared_ptr<TSaneLibrary> FLibrary;
+    bool FManagerOpen = false;
+    bool FListed = false;
     std::vector<TSourceEntry> FSources;
     std::size_t FCursor = 0;
     std::map<TW_UINT32, std::unique_ptr<TSaneDataSource>> FOpen;
@@ -50,6 +64,8 @@ TSourceManager& Manager()
     static auto* manager = new TSourceManager;
     return *manager;
 }
+
+__attribute__((destructor)) void UnloadManager() { Manager().Unload(); }
 
 void CopyField(TW_STR32& field, const std::string& text)
 {
@@ -109,17 +125,17 @@ TW_UINT16 TSourceManager::Own(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
         return TWRC_SUCCESS;
     }
     if (dat == DAT_PARENT && msg == MSG_OPENDSM) {
-        if (!FLibrary) {
-            FLibrary = TSaneLibrary::Acquire();
-            ListSources();
-        }
+        FLibrary = TSaneLibrary::Acquire();
+        if (!FListed) ListSources();
+        FListed = true;
+        FManagerOpen = true;
         FCursor = 0;
         return TWRC_SUCCESS;
     }
-    if (!FLibrary) return Fail(TWCC_SEQERROR);
+    if (!FManagerOpen) return Fail(TWCC_SEQERROR);
     if (dat == DAT_PARENT && msg == MSG_CLOSEDSM) {
         if (!FOpen.empty()) return Fail(TWCC_SEQERROR);
-        FSources.clear();
+        FManagerOpen = false;
         FLibrary.reset();
         return TWRC_SUCCESS;
     }
@@ -151,6 +167,7 @@ TW_UINT16 TSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY& identity)
 
 TW_UINT16 TSourceManager::OpenSource(TW_IDENTITY& identity)
 {
+    FFault = {};
     // By name when one is given, else the default (first) source.
     const TSourceEntry* entry = FSources.empty() ? nullptr : &FSources.front();
     if (identity.ProductName[0]) {

@@ -33,7 +33,7 @@ class TScanReader {
 public:
     struct TLimits {
         std::size_t MaxImageBytes = std::size_t(1) << 30;
-        std::size_t RingBytes = std::size_t(4) << 20;
+        std::size_t RingBytes = std::size_t(1) << 20;
     };
     enum class TPhase { Starting, Reading, Done, Failed };
 
