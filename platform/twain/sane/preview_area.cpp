@@ -21,10 +21,15 @@ void TPreviewArea::SetSelection(const QRectF& fractions)
     update();
 }
 
+void TPreviewArea::SetBedSize(const QSizeF& size)
+{
+    if (size.width() > 0 && size.height() > 0) FBed = size;
+    update();
+}
+
 QRectF TPreviewArea::BedRect() const
 {
-    // The bed keeps the preview's proportions when there is one.
-    QSizeF bed = FImage.isNull() ? QSizeF(size()) : QSizeF(FImage.size());
+    QSizeF bed = FImage.isNull() ? FBed : QSizeF(FImage.size());
     bed.scale(QSizeF(size()) - QSizeF(2, 2), Qt::KeepAspectRatio);
     return QRectF(QPointF(1, 1), bed);
 }

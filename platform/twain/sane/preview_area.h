@@ -13,6 +13,8 @@ public:
     explicit TPreviewArea(QWidget* parent);
 
     void SetImage(const QImage& image);
+    // The bed's proportions, shown before there is a preview.
+    void SetBedSize(const QSizeF& size);
     void SetSelection(const QRectF& fractions);
     QRectF Selection() const { return FSelection; }
     // Called while the user drags.
@@ -30,6 +32,7 @@ private:
     QPointF ToFraction(const QPointF& point) const;
 
     QImage FImage;
+    QSizeF FBed{1, 1};
     QRectF FSelection{0, 0, 1, 1};
     QPointF FAnchor;
 };

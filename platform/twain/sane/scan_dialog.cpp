@@ -222,6 +222,7 @@ void TScanDialog::TImpl::FillFromDevice()
     }
     if (area && o.BrX.Max > o.TlX.Min && o.BrY.Max > o.TlY.Min) {
         const double w = o.BrX.Max - o.TlX.Min, h = o.BrY.Max - o.TlY.Min;
+        Preview->SetBedSize({w, h});
         Preview->SetSelection(QRectF((o.TlX.Current - o.TlX.Min) / w, (o.TlY.Current - o.TlY.Min) / h,
                                      (o.BrX.Current - o.TlX.Current) / w, (o.BrY.Current - o.TlY.Current) / h));
     }
@@ -301,5 +302,6 @@ void TScanDialog::TImpl::RunPreview()
     if (!image.isNull()) Preview->SetImage(image);
     PreviewButton->setEnabled(true);
     ScanButton->setEnabled(true);
+    ScanButton->setFocus();
     FillFromDevice();
 }
