@@ -134,6 +134,27 @@ TEST_F(SaneBridge, UnknownLengthAndThreePassScansArriveWhole)
         }
 }
 
+TEST_F(SaneBridge, PaddingAtTheEndOfLinesIsDropped)
+{
+    // The device wastes 7 pixels' worth of bytes at the end of each line: the image is the
+    // plain scan less those columns.
+    for (bool memory : {true, false}) {
+        TScanRequest r;
+        r.Memory = memory;
+        r.DeviceOptions = "test-picture=Color pattern;ppl-loss=7";
+        TImageIO io;
+        ASSERT_TRUE(Scan(io, r));
+        r.DeviceOptions = "test-picture=Color pattern";
+        const TRgbImage plain = Reference(r);
+        TRgbImage expected{plain.width - 7, plain.height, {}};
+        for (int y = 0; y < plain.height; ++y) {
+            const auto row = plain.rgb.begin() + std::ptrdiff_t(y) * plain.width * 3;
+            expected.rgb.insert(expected.rgb.end(), row, row + expected.width * 3);
+        }
+        EXPECT_EQ(ToRgb(*io.IEBitmap()), expected) << "memory " << memory;
+    }
+}
+
 TEST_F(SaneBridge, DeviceFaultsFailTheScanWithTheirMessageAndFreeTheDevice)
 {
     const std::pair<const char*, const char*> cases[] = {
