@@ -1,0 +1,154 @@
+// The bridge's parts that take input from elsewhere: product names from what backends report,
+// option pairs from the environment, containers and triplets from the application.
+
+#include "platform/twain/sane/containers.h"
+#include "platform/twain/sane/data_source.h"
+#include "platform/twain/sane/option_pairs.h"
+#include "platform/twain/sane/product_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+TEST(ProductNames, CutToTheFieldOnCharacterBoundariesAndMadeUnique)
+{
+    const std::string longModel = "Perfection V600 Photo with a very long model name";
+    const std::vector<TSaneDeviceInfo> devices = {
+        {"epson2:net:1", "Epson", longModel, "flatbed"},
+        {"epson2:net:2", "Epson", longModel, "flatbed"},
+        {"test:0", "", "", ""},
+        {"x:1", "Société", "Générale éèàùç numériseur de bureau", ""},
+        {"x:2", "Canon", "", ""},
+    };
+    const std::vector<std::string> names = ProductNames(devices);
+    ASSERT_EQ(names.size(), devices.size());
+    EXPECT_EQ(names[0], ("Epson " + longModel).substr(0, 33));
+    EXPECT_EQ(names[1], ("Epson " + longModel).substr(0, 29) + " (2)");
+    EXPECT_EQ(names[2], "test:0");
+    EXPECT_EQ(names[4], "Canon");
+    for (const std::string& n : names) {
+        EXPECT_LE(n.size(), ProductNameBytes);
+        EXPECT_EQ(CutUtf8(n, 64), n);
+    }
+    // The accented name is cut before a whole character, never inside one.
+    EXPECT_LE(names[3].size(), 33u);
+    EXPECT_NE(static_cast<unsigned char>(names[3].back()) & 0xC0, 0x80);
+    EXPECT_EQ(CutUtf8("aé", 2), "a");
+}
+
+TEST(OptionPairs, ParsesNameValuePairsAndRefusesMalformedOnes)
+{
+    TOptionPairs pairs;
+    std::string error;
+    ASSERT_TRUE(ParseOptionPairs(" test-picture=Color pattern;;hand-scanner=yes; empty= ;", pairs, error));
+    EXPECT_EQ(pairs, (TOptionPairs{{"test-picture", "Color pattern"}, {"hand-scanner", "yes"}, {"empty", " "}}));
+    ASSERT_TRUE(ParseOptionPairs("", pairs, error));
+    EXPECT_TRUE(pairs.empty());
+    for (const char* bad : {"novalue", "=value", "a=1;b"}) {
+        EXPECT_FALSE(ParseOptionPairs(bad, pairs, error)) << bad;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// A container block of the given bytes, as an application would hand it over.
+TW_CAPABILITY Container(TW_UINT16 conType, const void* bytes, std::size_t size)
+{
+    void* block = std::malloc(size);
+    std::memcpy(block, bytes, size);
+    return {ICAP_XRESOLUTION, conType, block};
+}
+
+TEST(Containers, SetValuesAreReadWithinTheirBlockOnly)
+{
+    TW_UINT16 type = 0;
+    TW_UINT32 item = 0;
+    struct Case { TW_CAPABILITY Cap; bool Good; TW_UINT32 Item; };
+    TW_ONEVALUE one{TWTY_UINT16, 2};
+    TW_RANGE range{TWTY_FIX32, 0, 0, 0, 0, Fix32ToItem(DoubleToFix32(150))};
+    alignas(4) TW_UINT8 enumBytes[14 + 3 * 2] = {};
+    TW_ENUMERATION head{TWTY_UINT16, 3, 2, 0, {}};
+    std::memcpy(enumBytes, &head, 14);
+    const TW_UINT16 items[] = {0, 1, 2};
+    std::memcpy(enumBytes + 14, items, sizeof items);
+    TW_ENUMERATION tooMany = head;
+    tooMany.NumItems = 1000000;
+    TW_ENUMERATION pastEnd = head;
+    pastEnd.CurrentIndex = 3;
+    TW_ONEVALUE strange{0x77, 1};
+    std::vector<Case> cases = {
+        {Container(TWON_ONEVALUE, &one, sizeof one), true, 2},
+        {Container(TWON_RANGE, &range, sizeof range), true, Fix32ToItem(DoubleToFix32(150))},
+        {Container(TWON_ENUMERATION, enumBytes, sizeof enumBytes), true, 2},
+        {Container(TWON_ENUMERATION, &tooMany, 14), false, 0},
+        {Container(TWON_ENUMERATION, &pastEnd, 14), false, 0},
+        {Container(TWON_ONEVALUE, &strange, sizeof strange), false, 0},
+        {Container(TWON_ARRAY, &one, sizeof one), false, 0},
+        {{ICAP_XRESOLUTION, TWON_ONEVALUE, nullptr}, false, 0},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(ReadSetValue(cases[i].Cap, type, item), cases[i].Good) << "case " << i;
+        if (cases[i].Good) {
+            EXPECT_EQ(item, cases[i].Item) << "case " << i;
+        }
+        std::free(cases[i].Cap.hContainer);
+    }
+}
+
+TEST(DataSource, OutOfSequenceAndMalformedTripletsFailWithoutHarm)
+{
+    setenv("SANE_CONFIG_DIR", NUMERAK_SANE_CONFIG, 1);
+    unsetenv("NUMERAK_SANE_OPTIONS");
+    auto library = TSaneLibrary::Acquire();
+    TSaneStatus status;
+    auto device = TSaneDevice::Open(library, "test:0", status);
+    ASSERT_TRUE(device);
+    TSaneDataSource source(std::move(device), TW_IDENTITY{});
+    const auto condition = [&] {
+        TW_STATUS s{};
+        source.Entry(DG_CONTROL, DAT_STATUS, MSG_GET, &s);
+        return s.ConditionCode;
+    };
+    TW_IMAGEMEMXFER strip{};
+    TW_IMAGEINFO info{};
+    TW_HANDLE dib = nullptr;
+    TW_PENDINGXFERS pending{};
+    EXPECT_EQ(source.Entry(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip), TWRC_FAILURE);
+    EXPECT_EQ(condition(), TWCC_SEQERROR);
+    EXPECT_EQ(source.Entry(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_FAILURE);
+    EXPECT_EQ(source.Entry(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_FAILURE);
+    EXPECT_EQ(source.Entry(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_FAILURE);
+    EXPECT_EQ(source.Entry(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, nullptr), TWRC_FAILURE);
+    EXPECT_EQ(condition(), TWCC_BADVALUE);
+    TW_CAPABILITY unknown{0x7777, TWON_DONTCARE16, nullptr};
+    EXPECT_EQ(source.Entry(DG_CONTROL, DAT_CAPABILITY, MSG_GET, &unknown), TWRC_FAILURE);
+    EXPECT_EQ(condition(), TWCC_CAPUNSUPPORTED);
+    TW_ONEVALUE tooFine{TWTY_FIX32, Fix32ToItem(DoubleToFix32(5000))};
+    TW_CAPABILITY resolution = Container(TWON_ONEVALUE, &tooFine, sizeof tooFine);
+    EXPECT_EQ(source.Entry(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &resolution), TWRC_FAILURE);
+    EXPECT_EQ(condition(), TWCC_BADVALUE);
+    std::free(resolution.hContainer);
+
+    // A transfer that the application abandons half-way ends with the source disabled.
+    TW_USERINTERFACE ui{0, 0, nullptr};
+    setenv("NUMERAK_SANE_OPTIONS", "resolution=50", 1);
+    ASSERT_EQ(source.Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    TW_EVENT event{};
+    for (int i = 0; i < 2000 && event.TWMessage != MSG_XFERREADY; ++i) {
+        source.Entry(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+        if (event.TWMessage != MSG_XFERREADY) usleep(1000);
+    }
+    ASSERT_EQ(event.TWMessage, MSG_XFERREADY);
+    ASSERT_EQ(source.Entry(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS);
+    ASSERT_GT(info.ImageWidth, 16);
+    std::vector<std::uint8_t> small(2);
+    strip.Memory = {TWMF_APPOWNS | TWMF_POINTER, TW_UINT32(small.size()), small.data()};
+    EXPECT_EQ(source.Entry(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &strip), TWRC_FAILURE);  // buffer below one row
+    EXPECT_EQ(source.Entry(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+    EXPECT_EQ(pending.Count, 0);
+    EXPECT_EQ(source.Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+}
+
+} // namespace
