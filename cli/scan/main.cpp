@@ -8,7 +8,7 @@
 // as NUMERAK_SANE_OPTIONS pairs, after any the environment already holds.
 // Exit status: 0 a page saved, 1 the scan or the save failed (stderr says why), 2 bad usage.
 
-#include "cli/scan/source_status.h"
+#include "scan/twain/source_fault.h"
 #include "formats/imageio/format_table.h"
 #include "formats/imageio/image_io.h"
 #include "formats/imageio/lzw_install.h"

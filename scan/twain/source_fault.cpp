@@ -1,5 +1,7 @@
 #include "scan/twain/source_fault.h"
 
+#include "platform/twain/twain_types.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -10,11 +12,13 @@ std::string LastSourceFault(TIETWainParams& params)
     app.ProtocolMajor = TWON_PROTOCOLMAJOR;
     app.ProtocolMinor = TWON_PROTOCOLMINOR;
     app.SupportedGroups = DG_CONTROL | DG_IMAGE;
+    TW_STATUS status{};
+    if (params.Shared.Entry(&app, nullptr, DG_CONTROL, DAT_STATUS, MSG_GET, &status) != TWRC_SUCCESS) return {};
     TW_STATUSUTF8 text{};
-    text.Status.ConditionCode = params.LastOutcome.ConditionCode;
-    if (params.Shared.Entry(&app, nullptr, DG_CONTROL, DAT_STATUSUTF8, MSG_GET, &text) != TWRC_SUCCESS ||
-        !text.UTF8string)
-        return {};
+    text.Status = status;
+    if (params.Shared.Entry(&app, nullptr, DG_CONTROL, DAT_STATUSUTF8, MSG_GET, &text) != TWRC_SUCCESS
+        || !text.UTF8string)
+        return status.ConditionCode ? "condition code " + std::to_string(status.ConditionCode) : "";
     // Bounded by the size the manager gave, in case it forgot the terminating zero.
     std::string message(static_cast<const char*>(text.UTF8string), text.Size ? text.Size - 1 : 0);
     std::free(text.UTF8string);

@@ -1,7 +1,7 @@
 // The SANE bridge end to end: TImageIO::ScanToImage through the TWAIN session, the bridge's
 // DSM_Entry and SANE's test backend, with scanimage of the same settings as the reference.
 
-#include "cli/scan/source_status.h"
+#include "scan/twain/source_fault.h"
 #include "formats/imageio/image_io.h"
 #include "scan/twain/twain_params.h"
 #include "scanimage_peer.h"
