@@ -1,11 +1,14 @@
 #include "output/print_to_canvas.h"
 #include "platform/controls/up_down.h"
 #include "platform/printer/printer.h"
+#include "platform/printer/printer_setup_dialog.h"
 #include "platform/view/image_view.h"
 #include "print_job_support.h"
 #include "tests/harness/gui_test.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QRadioButton>
 #include <QKeyEvent>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -32,6 +35,8 @@ protected:
     {
         Form.reset();
         Printer().Settings().setPrinterName(QPrinterInfo::defaultPrinterName());
+        Printer().Settings().setPageSize(QPageSize(QPageSize::A4));
+        Printer().Settings().setPageOrientation(QPageLayout::Portrait);
         TGuiTest::TearDown();
     }
     // A document holding a black 300 × 200 image at 100 dpi: 3 × 2 inches.
@@ -183,6 +188,33 @@ TEST_F(PrintCommand, PrinterSetUpShowsTheSetUpDialogOnly)
     Call(*Form, &TForm1::Configurerlimprimante1_oldClick);
     ASSERT_EQ(Script().Shown().size(), 1u);
     EXPECT_EQ(Script().Shown()[0].Kind, TDialogKind::dkPrinterSetup);
+}
+
+TEST_F(PrintCommand, SetUpDialogChoosesPrinterPaperAndOrientationForTheRestOfTheRun)
+{
+    QPrinter& settings = Printer().Settings();
+    {
+        TPrinterSetupDialog dialog(settings);
+        EXPECT_EQ(dialog.PrinterName->currentData().toString(), QStringLiteral("numerak-file"));
+        EXPECT_GE(dialog.PrinterName->findData(QStringLiteral("numerak-stopped")), 0);
+        EXPECT_TRUE(dialog.Portrait->isChecked());
+        dialog.PrinterName->setCurrentIndex(dialog.PrinterName->findData(QStringLiteral("numerak-refusing")));
+        dialog.Landscape->setChecked(true);
+        dialog.reject();
+    }
+    EXPECT_EQ(settings.printerName(), QStringLiteral("numerak-file"));
+    EXPECT_EQ(settings.pageLayout().orientation(), QPageLayout::Portrait);
+
+    TPrinterSetupDialog dialog(settings);
+    dialog.PrinterName->setCurrentIndex(dialog.PrinterName->findData(QStringLiteral("numerak-refusing")));
+    dialog.PaperSize->setCurrentIndex(dialog.PaperSize->findText(QPageSize(QPageSize::A5).name()));
+    dialog.Landscape->setChecked(true);
+    dialog.accept();
+    EXPECT_EQ(settings.printerName(), QStringLiteral("numerak-refusing"));
+    EXPECT_EQ(settings.pageLayout().pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(settings.pageLayout().orientation(), QPageLayout::Landscape);
+    // Placement sees the landscape sheet.
+    EXPECT_GT(Printer().DeviceCaps(HORZRES), Printer().DeviceCaps(VERTRES));
 }
 
 TEST_F(PrintCommand, PrintJobIsCompactForAFullPageScan)
