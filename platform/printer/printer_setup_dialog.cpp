@@ -22,6 +22,7 @@ const QPageSize::PageSizeId CommonSizes[] = {QPageSize::A4,     QPageSize::Lette
 TPrinterSetupDialog::TPrinterSetupDialog(QPrinter& printer, QWidget* parent) : QDialog(parent), FPrinter(printer)
 {
     setWindowTitle(QStringLiteral("Printer setup"));
+    setMinimumWidth(380);
     auto* layout = new QVBoxLayout(this);
 
     auto* printerBox = new QGroupBox(QStringLiteral("Printer"), this);
