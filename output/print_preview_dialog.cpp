@@ -10,11 +10,14 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -253,6 +256,9 @@ TPrintPreviewDialog::TPrintPreviewDialog(TImageIO& io, QWidget* parent) : QDialo
     side->addWidget(tone);
 
     side->addStretch(1);
+    FPrinterInfo = new QLabel(panel);
+    FPrinterInfo->setWordWrap(true);
+    side->addWidget(FPrinterInfo);
     PrinterSetup = new QPushButton(QStringLiteral("Printer &setup..."), panel);
     PrintButton = new QPushButton(QStringLiteral("&Print"), panel);
     CloseButton = new QPushButton(QStringLiteral("&Close"), panel);
@@ -275,6 +281,7 @@ TPrintPreviewDialog::TPrintPreviewDialog(TImageIO& io, QWidget* parent) : QDialo
     connect(PrinterSetup, &QPushButton::clicked, this, [this] { Guarded([this] { SetUpPrinter(); }); });
     connect(PrintButton, &QPushButton::clicked, this, [this] { Guarded([this] { PrintOne(); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+    ShowPrinter();
     Changed();
 }
 
@@ -314,7 +321,22 @@ void TPrintPreviewDialog::Changed()
 void TPrintPreviewDialog::SetUpPrinter()
 {
     Dialogs().PrinterSetupDialog(Printer().Settings());
+    ShowPrinter();
     FPage->update();
+}
+
+void TPrintPreviewDialog::ShowPrinter()
+{
+    QPrinter& settings = Printer().Settings();
+    const QPageLayout layout = settings.pageLayout();
+    const QSizeF inches = layout.fullRect(QPageLayout::Inch).size();
+    const QString name = settings.printerName().isEmpty() ? QStringLiteral("(none)") : settings.printerName();
+    FPrinterInfo->setText(QStringLiteral("Printer: %1\nPaper: %2, %3, %4 × %5 in")
+                              .arg(name, layout.pageSize().name(),
+                                   layout.orientation() == QPageLayout::Landscape ? QStringLiteral("landscape")
+                                                                                  : QStringLiteral("portrait"))
+                              .arg(inches.width(), 0, 'f', 2)
+                              .arg(inches.height(), 0, 'f', 2));
 }
 
 void TPrintPreviewDialog::PrintOne()
@@ -333,9 +355,13 @@ void TPrintPreviewDialog::PrintOne()
 void ShowPrintPreview(TImageIO& io, int kind, QWidget* parent)
 {
     TPrintPreviewDialog dialog(io, parent);
-    if (kind == 1)
+    if (kind == 1) {
+        // The whole work area also where no window manager maximises.
+        if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+            dialog.setGeometry(screen->availableGeometry());
         dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
-    else
+    } else {
         dialog.resize(960, 720);
+    }
     dialog.exec();
 }

@@ -14,6 +14,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QPushButton;
 class TPagePreview;
 
@@ -43,9 +44,12 @@ private:
     void Changed();
     void PrintOne();
     void SetUpPrinter();
+    // The printer and paper the page is drawn for.
+    void ShowPrinter();
 
     TImageIO& FIO;
     TPagePreview* FPage;
+    QLabel* FPrinterInfo;
 };
 
 // Shows the print preview for io's image, modally; kind 1 fills the screen.

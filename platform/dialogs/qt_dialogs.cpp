@@ -1,9 +1,10 @@
 #include "platform/dialogs/qt_dialogs.h"
 
+#include "platform/printer/printer_setup_dialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -82,6 +83,6 @@ bool TQtDialogs::PrintDialog(QPrinter& printer)
 
 bool TQtDialogs::PrinterSetupDialog(QPrinter& printer)
 {
-    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+    TPrinterSetupDialog dialog(printer, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
 }

@@ -1,5 +1,7 @@
 #include "platform/dialogs/scripted_dialogs.h"
 
+#include <QPrinter>
+
 namespace {
 const char* KindName(TDialogKind kind)
 {
@@ -46,9 +48,9 @@ TScriptedDialogs& TScriptedDialogs::ChooseFolder(const QString& folder)
     return *this;
 }
 
-TScriptedDialogs& TScriptedDialogs::ConfirmPrint(bool confirm)
+TScriptedDialogs& TScriptedDialogs::ConfirmPrint(bool confirm, int copies)
 {
-    FQueue.push_back({TDialogKind::dkPrint, confirm ? TModalResult::mrOk : TModalResult::mrCancel, {}, 1});
+    FQueue.push_back({TDialogKind::dkPrint, confirm ? TModalResult::mrOk : TModalResult::mrCancel, {}, 1, copies});
     return *this;
 }
 
@@ -116,11 +118,13 @@ QString TScriptedDialogs::SelectFolder(const QString& title)
     return answer ? answer->Text : QString();
 }
 
-bool TScriptedDialogs::PrintDialog(QPrinter&)
+bool TScriptedDialogs::PrintDialog(QPrinter& printer)
 {
-    FShown.push_back({TDialogKind::dkPrint, QString(), {}, {}});
+    FShown.push_back({TDialogKind::dkPrint, QString(), {}, {}, printer.copyCount()});
     const auto answer = Take(TDialogKind::dkPrint, QStringLiteral("Print"));
-    return answer && answer->Result == TModalResult::mrOk;
+    if (!answer || answer->Result != TModalResult::mrOk) return false;
+    if (answer->Copies > 0) printer.setCopyCount(answer->Copies);
+    return true;
 }
 
 bool TScriptedDialogs::PrinterSetupDialog(QPrinter&)

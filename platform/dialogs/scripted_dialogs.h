@@ -17,6 +17,7 @@ struct TScriptedAnswer {
     TModalResult Result = TModalResult::mrCancel;  // messages; print dialogs: mrOk confirms
     QString Text;                                  // file or folder chosen; empty cancels
     int FilterIndex = 1;
+    int Copies = 0;                                // print dialog: copies chosen, 0 keeps the preset
 };
 
 struct TShownDialog {
@@ -24,6 +25,7 @@ struct TShownDialog {
     QString Text;  // message text, or the dialog's title
     TMsgDlgButtons Buttons;
     TFileDialogOptions Options;
+    int Copies = 0;  // print dialog: the copies it was shown with
 };
 
 class TScriptedDialogs : public TDialogs {
@@ -33,7 +35,7 @@ public:
     TScriptedDialogs& ChooseOpen(const QString& fileName, int filterIndex = 1);
     TScriptedDialogs& ChooseSave(const QString& fileName, int filterIndex = 1);
     TScriptedDialogs& ChooseFolder(const QString& folder);
-    TScriptedDialogs& ConfirmPrint(bool confirm);
+    TScriptedDialogs& ConfirmPrint(bool confirm, int copies = 0);
     TScriptedDialogs& ConfirmPrinterSetup(bool confirm);
 
     std::size_t Pending() const { return FQueue.size(); }

@@ -36,6 +36,35 @@ QString DestOption(const cups_dest_t* dest, const char* name)
     return QString::fromUtf8(cupsGetOption(name, dest->num_options, dest->options));
 }
 
+struct TQueueState {
+    QString State;      // "3" idle, "4" processing, "5" stopped
+    QString Accepting;  // "true" or "false"
+    QString Message;    // why, as the administrator put it
+};
+
+// The queue's state as the scheduler reports it now; the destination's cached options lack the
+// state message.
+TQueueState QueueState(const cups_dest_t* dest)
+{
+    TQueueState state{DestOption(dest, "printer-state"), DestOption(dest, "printer-is-accepting-jobs"), QString()};
+    const char* uri = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+    if (!uri) return state;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-is-accepting-jobs"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response) return state;
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+        state.State = QString::number(ippGetInteger(a, 0));
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+        state.Accepting = ippGetBoolean(a, 0) ? QStringLiteral("true") : QStringLiteral("false");
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+        state.Message = QString::fromUtf8(ippGetString(a, 0, nullptr));
+    ippDelete(response);
+    return state;
+}
+
 bool PrintsToFile(const QPrinter& settings)
 {
     return settings.outputFormat() == QPrinter::PdfFormat && !settings.outputFileName().isEmpty();
@@ -115,10 +144,11 @@ void TPrinter::CheckDestination() const
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
                                          instance.isEmpty() ? nullptr : instance.constData());
     if (!dest) Fail(QStringLiteral("L'imprimante %1 est introuvable.").arg(Quoted(name)));
-    const QString state = DestOption(dest, "printer-state");
-    const QString accepting = DestOption(dest, "printer-is-accepting-jobs");
-    const QString reason = DestOption(dest, "printer-state-message");
+    TQueueState queueState = QueueState(dest);
     cupsFreeDests(1, dest);
+    const QString& state = queueState.State;
+    const QString& accepting = queueState.Accepting;
+    const QString& reason = queueState.Message;
     const QString detail = reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
     if (state == QLatin1String("5"))  // IPP_PSTATE_STOPPED
         Fail(QStringLiteral("L'imprimante %1 est arrêtée%2.").arg(Quoted(name), detail));

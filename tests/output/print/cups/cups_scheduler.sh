@@ -44,7 +44,7 @@ start() {
 [ $# -eq 0 ] && exit 0
 target=${DEVICE_URI#numerak-file:}
 if [ $# -ge 6 ]; then cp "$6" "$target/job-$1.part"; else cat > "$target/job-$1.part"; fi || exit 1
-mv "$target/job-$1.part" "$target/job-$1.pdf"
+chmod 0644 "$target/job-$1.part" && mv "$target/job-$1.part" "$target/job-$1.pdf"
 BACKEND
   chmod 0700 "$dir/serverbin/backend/numerak-file"
 
@@ -59,6 +59,10 @@ WebInterface No
   Allow all
 </Location>
 <Policy default>
+  JobPrivateAccess all
+  JobPrivateValues none
+  SubscriptionPrivateAccess all
+  SubscriptionPrivateValues none
   <Limit All>
     Order allow,deny
     Allow all
@@ -95,6 +99,10 @@ CONF
   fi
   lpadmin -p "$queue" -E -v "numerak-file:$dir/out"
   lpadmin -d "$queue"
+  lpadmin -p numerak-stopped -E -v "numerak-file:$dir/out"
+  cupsdisable -r "Paper jam" numerak-stopped
+  lpadmin -p numerak-refusing -E -v "numerak-file:$dir/out"
+  cupsreject -r "Queue closed" numerak-refusing
 }
 
 case "$command" in
