@@ -54,6 +54,9 @@ bool TForm1::ScanIntoNewDocument(const QString& statusText)
         return false;
     }
 
+    // The document's own I/O component saves it later: it takes the scan's record, so the file
+    // keeps the scanner's resolution instead of a default one.
+    view->IO().Params.Assign(ImageIO1.Params);
     LastImageWidth = ImageIO1.Params.Width;
     LastImageHeight = ImageIO1.Params.Height;
     SetStatusText(QStringLiteral("Image scannée / ") + QString::number(ImageIO1.Params.DpiX) + QStringLiteral(" dpi") +

@@ -268,6 +268,7 @@ TEST_F(TScanCommandsTest, ScanAndSaveWritesTheFileAndAsksBeforeReplacing)
     check.LoadFromFile(path.toStdString());
     EXPECT_EQ(check.Params.Width, 6);
     EXPECT_EQ(check.Params.Height, 3);
+    EXPECT_EQ(check.Params.DpiX, 200) << "the file keeps the scanner's resolution";
     EXPECT_EQ(View()->Tag, 1) << "the document keeps its modified flag";
 
     const qint64 before = QFileInfo(path).lastModified().toMSecsSinceEpoch();
