@@ -567,7 +567,7 @@ void TForm1::ConnectHandlers()
     connect(Effetmenu, &TRadioGroup::Click, this, Bound([this] { EffetmenuClick(); }));
     connect(transparence, &QSlider::valueChanged, this, Bound([this] { transparenceChange(); }));
     connect(formats, &TRadioGroup::Click, this, Bound([this] { formatsClick(); }));
-    connect(langage, &TRadioGroup::Click, this, Bound([this] { Francaisanglais(); }));
+    connect(langage, &TRadioGroup::Click, this, Bound([this] { langageClick(); }));
     connect(RadioGroup1, &QComboBox::activated, this, Bound([this] { RadioGroup1Click(); }));
     connect(RadioGroup2, &QComboBox::activated, this, Bound([this] { RadioGroup2Click(); }));
     connect(FileList1, &QListView::clicked, this, Bound([this] { FileList1Click(); }));

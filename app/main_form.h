@@ -294,6 +294,7 @@ public:
 
     // Preferences (prefs/)
     void Francaisanglais();
+    void langageClick();
     void themesChange();
     void EffetmenuClick();
     void transparenceChange();
