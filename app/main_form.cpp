@@ -94,6 +94,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     BuildImagePage();
     BuildSettingsPage();
     BuildConversionPage();
+    BuildAppearance();
 
     StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
     StatusPanel = Named(new QLabel(StatusBar1), "StatusPanel");
@@ -426,9 +427,7 @@ void TForm1::BuildSettingsPage()
     right->addWidget(exportacrobat);
     Theme = Named(new QGroupBox(QStringLiteral("&Thèmes"), TeGroupBox1), "Theme");
     themes = Named(new QComboBox(Theme), "themes");
-    themes->addItems({"Pas de thème", "Aqua", "BeOS", "MacOS", "Watercolor", "Swing", "Luna blue", "Luna metal",
-                      "Luna Stead", "Plex", "ProfSkin", "QNX", "KDE", "Autre..."});
-    themes->setCurrentIndex(0);
+    // The theme switcher fills the list (prefs/appearance.cpp).
     themes->setAccessibleName(WithoutAccelerator(Theme->title()));
     Frame(Theme, themes);
     right->addWidget(Theme);

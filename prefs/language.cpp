@@ -4,6 +4,7 @@
 
 #include "app/main_form.h"
 #include "platform/controls/radio_group.h"
+#include "platform/skins/te_form.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -186,6 +187,7 @@ void TForm1::Francaisanglais()
         const char* text = english ? row.English : row.French;
         if (text) SetControlText(*this, row, QString::fromUtf8(text));
     }
+    TeForm1->SetEnglish(english);
     UseQtTranslations(english);
 }
 
