@@ -55,6 +55,14 @@ QWidget { background-color: @Window; color: @Text; selection-background-color: @
 QWidget:disabled { color: @Disabled; }
 QLabel, QCheckBox, QRadioButton { background: transparent; }
 QCheckBox, QRadioButton { spacing: 6px; }
+QCheckBox::indicator, QRadioButton::indicator { width: 13px; height: 13px; border: 1px solid @Border; background-color: @Base; }
+QCheckBox::indicator { border-radius: 2px; }
+QRadioButton::indicator { border-radius: 7px; }
+QCheckBox::indicator:hover, QRadioButton::indicator:hover, QCheckBox:focus::indicator, QRadioButton:focus::indicator { border-color: @Highlight; }
+QCheckBox::indicator:checked { background-color: @Highlight; border-color: @Highlight; image: url(@CheckMark); }
+QRadioButton::indicator:checked { background-color: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5,
+  stop:0 @Highlight, stop:0.5 @Highlight, stop:0.6 @Base, stop:1 @Base); }
+QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { border-color: @Disabled; }
 QMainWindow[skinned="true"] { background-color: @Frame; }
 QMenuBar { background-color: @MenuBar; color: @MenuText; border-bottom: 1px solid @Border; }
 QMenuBar::item { background: transparent; padding: 3px 8px; border-radius: @SmallRadiuspx; }
@@ -86,6 +94,9 @@ QGroupBox { border: 1px solid @Border; border-radius: @SmallRadiuspx; margin-top
 QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px; padding: 0 3px; color: @Text; }
 QLineEdit, QComboBox, QAbstractSpinBox { background-color: @Base; color: @BaseText; border: 1px solid @Border;
   border-radius: @SmallRadiuspx; padding: 2px 4px; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 16px; border: none; }
+QComboBox::down-arrow { image: url(@Arrow); width: 10px; height: 6px; }
+QComboBox::down-arrow:disabled { image: none; }
 QLineEdit:focus, QComboBox:focus, QAbstractSpinBox:focus { border-color: @Highlight; }
 QComboBox QAbstractItemView { background-color: @Base; color: @BaseText; border: 1px solid @Border;
   selection-background-color: @Highlight; selection-color: @HighlightText; }
@@ -165,6 +176,12 @@ QString SkinStyleSheet(const TSkinPalette& skin)
         {"@Frame", skin.Frame}, {"@Accent", skin.Accent},
         {"@Disabled", DisabledColour(skin)}, {"@SmallRadius", QString::number(std::min(skin.Radius, 4))},
         {"@Radius", QString::number(skin.Radius)},
+        {"@Arrow", ContrastRatio(QColor(QLatin1String(skin.BaseText)), Qt::white) < 2
+                       ? QStringLiteral(":/skins/arrow_light.svg")
+                       : QStringLiteral(":/skins/arrow_dark.svg")},
+        {"@CheckMark", ContrastRatio(QColor(QLatin1String(skin.HighlightText)), Qt::white) < 2
+                           ? QStringLiteral(":/skins/check_light.svg")
+                           : QStringLiteral(":/skins/check_dark.svg")},
     };
     QString sheet = QString::fromLatin1(Template);
     for (const auto& [field, value] : fields) sheet.replace(QLatin1String(field), value);
