@@ -218,7 +218,7 @@ void TTeForm::ShowSystemMenu()
 
 Qt::Edges TTeForm::EdgesAt(const QPoint& p) const
 {
-    const int grip = BorderWidth + 2;
+    const int grip = BorderWidth;
     Qt::Edges edges;
     if (p.x() < grip) edges |= Qt::LeftEdge;
     if (p.x() >= FWindow->width() - grip) edges |= Qt::RightEdge;
