@@ -53,7 +53,7 @@ void TMenuEffects::Watch(QMenu* menu)
 
 double TMenuEffects::Opacity() const
 {
-    return Blend ? std::clamp(BlendValue, 0, 255) / 255.0 : 1.0;
+    return Blend ? std::max(MinimumOpacity, std::clamp(BlendValue, 0, 255) / 255.0) : 1.0;
 }
 
 bool TMenuEffects::eventFilter(QObject* watched, QEvent* event)

@@ -29,8 +29,10 @@ public:
     bool Animate = false;
     TMenuAnimation Animation = TMenuAnimation::FadeDiagonal;
 
-    // The opacity a menu settles at when it has opened.
+    // The opacity a menu settles at when it has opened. A blending value near 0 would make the
+    // menus vanish, so the opacity never goes below MinimumOpacity; the value itself is kept.
     double Opacity() const;
+    static constexpr double MinimumOpacity = 0.25;
     // Milliseconds an opening animation lasts.
     static constexpr int Duration = 160;
 

@@ -217,7 +217,13 @@ TEST_F(AppearanceTest, StoredEffectsAndTransparencyApplyAtStart)
     EXPECT_EQ(form->PopupMenu1Effects->BlendValue, 30);
     EXPECT_DOUBLE_EQ(form->MainMenu1Effects->Opacity(), 1.0);
     ChooseEffect(*form, 1);
-    EXPECT_NEAR(form->MainMenu1Effects->Opacity(), 30 / 255.0, 1e-9);
+    EXPECT_NEAR(form->MainMenu1Effects->Opacity(), 0.25, 1e-9);  // no fainter than a quarter
+    form->transparence->setValue(102);
+    EXPECT_NEAR(form->MainMenu1Effects->Opacity(), 0.4, 1e-9);
+    // Fully transparent menus could not be found again; the stored value stays 0.
+    form->transparence->setValue(0);
+    EXPECT_EQ(form->PopupMenu1Effects->BlendValue, 0);
+    EXPECT_NEAR(form->PopupMenu1Effects->Opacity(), TMenuEffects::MinimumOpacity, 1e-9);
 }
 
 TEST_F(AppearanceTest, MenusOpenWithTheirOpacityAndAnimation)
