@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include "platform/controls/captions.h"
 #include "platform/controls/radio_group.h"
 #include "platform/controls/up_down.h"
 #include "platform/errors/errors.h"
@@ -35,17 +36,6 @@ namespace {
 template <typename Handler> auto Bound(Handler handler)
 {
     return [handler](auto&&...) { Guarded(handler); };
-}
-
-// The visible tooltip of a hint: a hint ending in "|" shows only the part before the bar.
-QString ShortHint(const QString& hint)
-{
-    return hint.section(QLatin1Char('|'), 0, 0);
-}
-
-QString WithoutAccelerator(QString caption)
-{
-    return caption.remove(QLatin1Char('&'));
 }
 
 template <typename W> W* Named(W* widget, const char* name)

@@ -3,6 +3,7 @@
 #include "prefs/language.h"
 
 #include "app/main_form.h"
+#include "platform/controls/captions.h"
 #include "platform/controls/radio_group.h"
 #include "platform/skins/te_form.h"
 
@@ -22,16 +23,6 @@
 
 namespace {
 const QString QtTranslatorName = QStringLiteral("NumerakQtTranslator");
-
-QString ShortHint(const QString& hint)
-{
-    return hint.section(QLatin1Char('|'), 0, 0);
-}
-
-QString WithoutAccelerator(QString caption)
-{
-    return caption.remove(QLatin1Char('&'));
-}
 
 [[noreturn]] void Unsupported(const TTranslation& row)
 {
