@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include "platform/controls/captions.h"
 #include "platform/controls/radio_group.h"
 #include "platform/controls/up_down.h"
 #include "platform/errors/errors.h"
@@ -35,17 +36,6 @@ namespace {
 template <typename Handler> auto Bound(Handler handler)
 {
     return [handler](auto&&...) { Guarded(handler); };
-}
-
-// The visible tooltip of a hint: a hint ending in "|" shows only the part before the bar.
-QString ShortHint(const QString& hint)
-{
-    return hint.section(QLatin1Char('|'), 0, 0);
-}
-
-QString WithoutAccelerator(QString caption)
-{
-    return caption.remove(QLatin1Char('&'));
 }
 
 template <typename W> W* Named(W* widget, const char* name)
@@ -94,6 +84,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     BuildImagePage();
     BuildSettingsPage();
     BuildConversionPage();
+    BuildAppearance();
 
     StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
     StatusPanel = Named(new QLabel(StatusBar1), "StatusPanel");
@@ -426,9 +417,7 @@ void TForm1::BuildSettingsPage()
     right->addWidget(exportacrobat);
     Theme = Named(new QGroupBox(QStringLiteral("&Thèmes"), TeGroupBox1), "Theme");
     themes = Named(new QComboBox(Theme), "themes");
-    themes->addItems({"Pas de thème", "Aqua", "BeOS", "MacOS", "Watercolor", "Swing", "Luna blue", "Luna metal",
-                      "Luna Stead", "Plex", "ProfSkin", "QNX", "KDE", "Autre..."});
-    themes->setCurrentIndex(0);
+    // The theme switcher fills the list (prefs/appearance.cpp).
     themes->setAccessibleName(WithoutAccelerator(Theme->title()));
     Frame(Theme, themes);
     right->addWidget(Theme);
@@ -569,7 +558,7 @@ void TForm1::ConnectHandlers()
     connect(Effetmenu, &TRadioGroup::Click, this, Bound([this] { EffetmenuClick(); }));
     connect(transparence, &QSlider::valueChanged, this, Bound([this] { transparenceChange(); }));
     connect(formats, &TRadioGroup::Click, this, Bound([this] { formatsClick(); }));
-    connect(langage, &TRadioGroup::Click, this, Bound([this] { Francaisanglais(); }));
+    connect(langage, &TRadioGroup::Click, this, Bound([this] { langageClick(); }));
     connect(RadioGroup1, &QComboBox::activated, this, Bound([this] { RadioGroup1Click(); }));
     connect(RadioGroup2, &QComboBox::activated, this, Bound([this] { RadioGroup2Click(); }));
     connect(FileList1, &QListView::clicked, this, Bound([this] { FileList1Click(); }));

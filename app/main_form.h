@@ -35,7 +35,10 @@ class QTabWidget;
 class QToolButton;
 class QTreeView;
 class TImageView;
+class TMenuEffects;
 class TRadioGroup;
+class TTeForm;
+class TThemeSwitcher;
 class TUpDown;
 
 class TForm1 : public QMainWindow {
@@ -304,6 +307,7 @@ public:
 
     // Preferences (prefs/)
     void Francaisanglais();
+    void langageClick();
     void themesChange();
     void EffetmenuClick();
     void transparenceChange();
@@ -313,6 +317,12 @@ public:
     void ApplyThemeFrame();
     // Menu effects and transparency as at every start.
     void ApplyMenuAppearance();
+    // The skinned frame, the blending and animation of the menu bar's menus and of PopupMenu1,
+    // and the theme list's style sheets (prefs/appearance.cpp).
+    TTeForm* TeForm1 = nullptr;
+    TMenuEffects* MainMenu1Effects = nullptr;
+    TMenuEffects* PopupMenu1Effects = nullptr;
+    TThemeSwitcher* ThemeSwitcher = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -327,6 +337,7 @@ private:
     void BuildImagePage();
     void BuildSettingsPage();
     void BuildConversionPage();
+    void BuildAppearance();
     void ConnectHandlers();
 
     // Settings store (app/settings_store.cpp)

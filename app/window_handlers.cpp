@@ -2,6 +2,8 @@
 
 #include "app/main_form.h"
 
+#include "platform/skins/te_form.h"
+
 #include <QAction>
 #include <QGroupBox>
 #include <QMenu>
@@ -18,6 +20,8 @@ constexpr int ConversionPage = 2;
 
 void TForm1::FormResize()
 {
+    // A rolled-up skinned frame shows only its caption and menu bar.
+    if (TeForm1 && TeForm1->RolledUp()) return;
     // The outer size includes the frame; the client keeps the difference.
     const QSize outer = frameGeometry().size();
     const QSize frame = outer - size();
