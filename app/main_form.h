@@ -6,7 +6,7 @@
 //   scan/         scan commands and window activation
 //   output/       printing and the PDF command
 //   prefs/        language, appearance, help
-//   formats/conversion/  the conversion page
+//   conversion/   the conversion page
 // Handlers may throw; exceptions reach the top-level handler (EAbort ends a command silently).
 
 #include "app/command_state.h"
@@ -36,6 +36,8 @@ class QToolButton;
 class QTreeView;
 class TImageView;
 class TRadioGroup;
+class TShellListView;
+class TShellTreeView;
 class TUpDown;
 
 class TForm1 : public QMainWindow {
@@ -175,16 +177,19 @@ public:
     // "&Conversion" page
     QGroupBox* GroupBox5;
     QComboBox* RadioGroup1;
-    QTreeView* DirTree1;
+    TShellTreeView* DirTree1;
     QLabel* TeLabel1;
-    QListView* FileList1;
+    TShellListView* FileList1;
     QGroupBox* GroupBox6;
     QComboBox* RadioGroup2;
-    QTreeView* DirTree2;
+    TShellTreeView* DirTree2;
     QLabel* TeLabel2;
     QGroupBox* TeGroupBox5;
     TImageView* ImageView2;
     QPushButton* Button2;
+    // Shown while a conversion runs: the file being converted and how far the run is.
+    QLabel* ConversionFile;
+    QProgressBar* ConversionProgress;
 
     // Status bar with its one panel
     QStatusBar* StatusBar1;
@@ -281,10 +286,11 @@ public:
     void Configurerlimprimante1_oldClick();
     void pdfClick();
 
-    // Conversion page (formats/conversion/)
+    // Conversion page (conversion/)
     void Conversiondimages1_oldClick();
     void DirTree1Change();
     void DirTree2Change();
+    void FileList1AddFolder(const QString& path, bool& canAdd);
     void FileList1Click();
     void RadioGroup1Click();
     void RadioGroup2Click();
@@ -336,6 +342,9 @@ private:
     // The key event last shown to FormKeyDown: a key travelling up the parents is seen once.
     const QEvent* FPreviewedKey = nullptr;
     quint64 FPreviewedKeyTime = 0;
+
+    // A conversion is running (it lets events through between files).
+    bool FConverting = false;
 
     TImageView* FLastView = nullptr;
     QString FSaveAllName;

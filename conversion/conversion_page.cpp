@@ -1,0 +1,135 @@
+// The batch conversion page: folder trees, the filtered file list, the two format lists, the
+// preview and the conversion run.
+
+#include "app/main_form.h"
+#include "conversion/conversion_formats.h"
+#include "conversion/conversion_run.h"
+#include "conversion/shell_list_view.h"
+#include "conversion/shell_tree_view.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTabWidget>
+
+namespace {
+// The page while a run goes on: its inputs are locked and the progress is shown; all of it is
+// undone when the run ends, however it ends.
+class TRunningPage {
+public:
+    TRunningPage(std::initializer_list<QWidget*> inputs, QLabel* file, QProgressBar* progress, int count)
+        : FInputs(inputs), FFile(file), FProgress(progress), FCount(count)
+    {
+        for (QWidget* input : FInputs) input->setEnabled(false);
+        FProgress->setRange(0, count);
+        FProgress->setValue(0);
+        FProgress->show();
+    }
+    ~TRunningPage()
+    {
+        FProgress->hide();
+        FFile->clear();
+        for (QWidget* input : FInputs) input->setEnabled(true);
+    }
+    TRunningPage(const TRunningPage&) = delete;
+    TRunningPage& operator=(const TRunningPage&) = delete;
+
+    void Show(int item, const QString& name)
+    {
+        FProgress->setValue(item);
+        FFile->setText(QStringLiteral("Conversion de %1 (%2 sur %3)").arg(name).arg(item + 1).arg(FCount));
+    }
+
+private:
+    std::vector<QWidget*> FInputs;
+    QLabel* FFile;
+    QProgressBar* FProgress;
+    int FCount;
+};
+}  // namespace
+
+void TForm1::Conversiondimages1_oldClick()
+{
+    PointFolderTreesAt(Label7->text());
+    PageControl1->setCurrentWidget(TeTabSheet3);
+}
+
+void TForm1::PointFolderTreesAt(const QString& folder)
+{
+    DirTree1->SetPath(folder);
+    DirTree2->SetPath(folder);
+}
+
+void TForm1::DirTree1Change()
+{
+    FileList1->Refresh();
+    TeLabel1->setText(DirTree1->Path());
+}
+
+void TForm1::DirTree2Change()
+{
+    TeLabel2->setText(DirTree2->Path());
+}
+
+void TForm1::FileList1AddFolder(const QString& path, bool& canAdd)
+{
+    // Only the exact extension: with "tif" chosen, x.TIF is listed and x.tiff is not.
+    canAdd = QFileInfo(path).suffix().compare(RadioGroup1->currentText(), Qt::CaseInsensitive) == 0;
+}
+
+void TForm1::FileList1Click()
+{
+    // The preview shows the last selected file in list order; the ones before it would only be
+    // loaded to be replaced.
+    for (int item = FileList1->Count() - 1; item >= 0; --item) {
+        if (!FileList1->Selected(item)) continue;
+        ImageIO3.LoadFromFile(FileList1->ItemPath(item).toStdString());
+        return;
+    }
+}
+
+void TForm1::RadioGroup1Click()
+{
+    FileList1->Refresh();
+    RadioGroup2->setCurrentIndex(ResolveFormatClash(RadioGroup1->currentIndex(), RadioGroup2->currentIndex()));
+}
+
+void TForm1::RadioGroup2Click()
+{
+    RadioGroup2->setCurrentIndex(ResolveFormatClash(RadioGroup1->currentIndex(), RadioGroup2->currentIndex()));
+}
+
+void TForm1::Button2Click()
+{
+    // Events pass between files, so the button can be pressed again while a run goes on.
+    if (FConverting) return;
+    const QString targetFolder = DirTree2->Path();
+    if (targetFolder.isEmpty()) {
+        Dialogs().MessageDlg(NoTargetFolderMessage(), TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    QStringList sources;
+    for (int item = 0; item < FileList1->Count(); ++item)
+        if (FileList1->Selected(item)) sources << FileList1->ItemPath(item);
+    TConversionRun run(sources, targetFolder, RadioGroup2->currentText());
+    {
+        const QScopedValueRollback<bool> converting(FConverting, true);
+        TRunningPage page({GroupBox5, GroupBox6, Button2}, ConversionFile, ConversionProgress, run.Count());
+        const bool shown = isVisible();
+        for (int item = 0; item < run.Count(); ++item) {
+            page.Show(item, run.Name(item));
+            QCoreApplication::processEvents();
+            // Closing the window ends the run: nobody is left to read its report.
+            if (shown && !isVisible()) return;
+            run.Convert(item, ImageIO3);
+        }
+    }
+    FileList1->clearSelection();
+    Dialogs().MessageDlg(run.Report(), run.Failures().empty() ? TMsgDlgType::mtInformation : TMsgDlgType::mtWarning,
+                         mbOK);
+}
