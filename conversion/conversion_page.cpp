@@ -6,9 +6,11 @@
 #include "conversion/conversion_run.h"
 #include "conversion/shell_list_view.h"
 #include "conversion/shell_tree_view.h"
+#include "platform/view/image_view.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -18,12 +20,16 @@
 #include <QTabWidget>
 
 namespace {
-// The page while a run goes on: its inputs are locked and the progress is shown; all of it is
-// undone when the run ends, however it ends.
+// Fast runs convert many files a second; redrawing the preview for each would cost as much as
+// converting them, and nobody could follow it.
+constexpr qint64 PreviewInterval = 250;  // ms
+
+// The page while a run goes on: its inputs are locked, the progress is shown and the preview
+// follows the run a few times a second; all of it is undone when the run ends, however it ends.
 class TRunningPage {
 public:
-    TRunningPage(std::initializer_list<QWidget*> inputs, QLabel* file, QProgressBar* progress, int count)
-        : FInputs(inputs), FFile(file), FProgress(progress), FCount(count)
+    TRunningPage(std::initializer_list<QWidget*> inputs, QLabel* file, QProgressBar* progress, QWidget* preview, int count)
+        : FInputs(inputs), FFile(file), FProgress(progress), FPreview(preview), FCount(count)
     {
         for (QWidget* input : FInputs) input->setEnabled(false);
         FProgress->setRange(0, count);
@@ -32,6 +38,7 @@ public:
     }
     ~TRunningPage()
     {
+        FPreview->setUpdatesEnabled(true);
         FProgress->hide();
         FFile->clear();
         for (QWidget* input : FInputs) input->setEnabled(true);
@@ -39,17 +46,23 @@ public:
     TRunningPage(const TRunningPage&) = delete;
     TRunningPage& operator=(const TRunningPage&) = delete;
 
+    // Shows the item about to be converted, and lets the preview catch up when it is due.
     void Show(int item, const QString& name)
     {
         FProgress->setValue(item);
         FFile->setText(QStringLiteral("Conversion de %1 (%2 sur %3)").arg(name).arg(item + 1).arg(FCount));
+        const bool due = !FPreviewShown.isValid() || FPreviewShown.elapsed() >= PreviewInterval;
+        FPreview->setUpdatesEnabled(due);
+        if (due) FPreviewShown.start();
     }
 
 private:
     std::vector<QWidget*> FInputs;
     QLabel* FFile;
     QProgressBar* FProgress;
+    QWidget* FPreview;
     int FCount;
+    QElapsedTimer FPreviewShown;
 };
 }  // namespace
 
@@ -119,7 +132,7 @@ void TForm1::Button2Click()
     TConversionRun run(sources, targetFolder, RadioGroup2->currentText());
     {
         const QScopedValueRollback<bool> converting(FConverting, true);
-        TRunningPage page({GroupBox5, GroupBox6, Button2}, ConversionFile, ConversionProgress, run.Count());
+        TRunningPage page({GroupBox5, GroupBox6, Button2}, ConversionFile, ConversionProgress, ImageView2, run.Count());
         const bool shown = isVisible();
         for (int item = 0; item < run.Count(); ++item) {
             page.Show(item, run.Name(item));
