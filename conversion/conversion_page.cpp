@@ -8,12 +8,13 @@
 #include "conversion/shell_tree_view.h"
 #include "platform/view/image_view.h"
 
+#include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -29,7 +30,7 @@ constexpr qint64 PreviewInterval = 250;  // ms
 class TRunningPage {
 public:
     TRunningPage(std::initializer_list<QWidget*> inputs, QLabel* file, QProgressBar* progress, QWidget* preview, int count)
-        : FInputs(inputs), FFile(file), FProgress(progress), FPreview(preview), FCount(count)
+        : FInputs(inputs), FFile(file), FProgress(progress), FPreview(preview), FCount(count), FFocus(QApplication::focusWidget())
     {
         for (QWidget* input : FInputs) input->setEnabled(false);
         FProgress->setRange(0, count);
@@ -42,6 +43,8 @@ public:
         FProgress->hide();
         FFile->clear();
         for (QWidget* input : FInputs) input->setEnabled(true);
+        // Locking the inputs moved the keyboard focus away from them.
+        if (FFocus) FFocus->setFocus();
     }
     TRunningPage(const TRunningPage&) = delete;
     TRunningPage& operator=(const TRunningPage&) = delete;
@@ -62,6 +65,7 @@ private:
     QProgressBar* FProgress;
     QWidget* FPreview;
     int FCount;
+    QPointer<QWidget> FFocus;
     QElapsedTimer FPreviewShown;
 };
 }  // namespace
@@ -136,7 +140,7 @@ void TForm1::Button2Click()
         const bool shown = isVisible();
         for (int item = 0; item < run.Count(); ++item) {
             page.Show(item, run.Name(item));
-            QCoreApplication::processEvents();
+            QApplication::processEvents();
             // Closing the window ends the run: nobody is left to read its report.
             if (shown && !isVisible()) return;
             run.Convert(item, ImageIO3);
