@@ -189,6 +189,9 @@ TEST_F(ConversionPageTest, NamesOutputsByTheBaseUpToTheFirstDotAndConvertsOnlyTh
     }
     EXPECT_EQ(SelectedNames(), QStringList());
     EXPECT_EQ(Form->FileList1->Count(), 5);
+    // With nothing selected nothing is written, and the run still ends with its message.
+    EXPECT_EQ(Convert(), "Conversion terminée.");
+    EXPECT_EQ(TargetFiles().size(), 3u);
 }
 
 TEST_F(ConversionPageTest, BlackAndWhiteTiffBecomesTrueColourJpeg)
@@ -304,8 +307,27 @@ TEST_F(ConversionPageTest, RunShowsProgressAndIgnoresASecondPress)
     EXPECT_EQ(TargetFiles(), (std::vector<std::string>{"p0.gif", "p1.gif", "p2.gif"}));
 }
 
+TEST_F(ConversionPageTest, ClosingTheWindowEndsTheRun)
+{
+    for (int i = 0; i < 3; ++i) MakePicture("p" + std::to_string(i) + ".tif", i);
+    Form->show();
+    ShowFolders(3);
+    ChooseFormats("tif", "png");
+    Select({"p0.tif", "p1.tif", "p2.tif"});
+    QTimer::singleShot(0, Form.get(), [this] { EXPECT_TRUE(RequestClose(*Form)); });
+    Call(*Form, &TForm1::Button2Click);
+    // Nobody is left to read a report; the files not reached yet are not converted.
+    EXPECT_TRUE(Script().Shown().empty());
+    EXPECT_TRUE(TargetFiles().empty());
+}
+
 TEST_F(ConversionPageTest, MenuPointsBothTreesAtTheSaveFolderAndPreviewShowsTheLastSelectedFile)
 {
+    Script().ChooseFolder(QString::fromStdString(Target));
+    Call(*Form, &TForm1::SpeedButton8Click);
+    EXPECT_EQ(Form->DirTree1->Path(), QString::fromStdString(Target));
+    EXPECT_EQ(Form->DirTree2->Path(), QString::fromStdString(Target));
+
     MakePicture("a.tif", 1);
     MakePicture("b.tif", 9);
     Form->Label7->setText(QString::fromStdString(Source));
