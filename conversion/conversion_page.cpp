@@ -133,7 +133,7 @@ void TForm1::Button2Click()
     QStringList sources;
     for (int item = 0; item < FileList1->Count(); ++item)
         if (FileList1->Selected(item)) sources << FileList1->ItemPath(item);
-    TConversionRun run(sources, targetFolder, RadioGroup2->currentText());
+    TConversionRun run(sources, targetFolder, ConversionFormats()[size_t(RadioGroup2->currentIndex())]);
     {
         const QScopedValueRollback<bool> converting(FConverting, true);
         TRunningPage page({GroupBox5, GroupBox6, Button2}, ConversionFile, ConversionProgress, ImageView2, run.Count());

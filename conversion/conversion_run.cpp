@@ -1,10 +1,13 @@
 #include "conversion/conversion_run.h"
 
 #include "conversion/batch_naming.h"
+#include "conversion/conversion_formats.h"
 #include "formats/core/ie_stream.h"
+#include "formats/imageio/format_table.h"
 #include "formats/imageio/image_io.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -13,12 +16,17 @@ constexpr int ReportedFailures = 20;
 
 std::string Local(const QString& path)
 {
-    return path.toStdString();
+    return QFile::encodeName(path).toStdString();
 }
 
 QString FileName(const QString& path)
 {
     return QFileInfo(path).fileName();
+}
+
+QString FormatName(const TFileFormatInfo* row)
+{
+    return row ? QString::fromStdString(row->FullName) : QString();
 }
 
 QString OpenFailure(const QString& source)
@@ -40,10 +48,11 @@ QString CreateFailure(const QString& target)
 }
 }  // namespace
 
-TConversionRun::TConversionRun(const QStringList& sources, const QString& targetFolder, const QString& extension)
+TConversionRun::TConversionRun(const QStringList& sources, const QString& targetFolder, const TConversionFormat& format)
+    : FFormatName(FormatName(IEFindFormatByType(format.FileType)))
 {
     std::vector<std::string> targets;
-    for (const QString& source : sources) targets.push_back(BatchTarget(Local(targetFolder), Local(source), Local(extension)));
+    for (const QString& source : sources) targets.push_back(BatchTarget(Local(targetFolder), Local(source), format.Item));
     const std::vector<std::size_t> clashes = BatchClashes(targets);
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const std::size_t clash = clashes[size_t(i)];
@@ -73,7 +82,10 @@ QString TConversionRun::ConvertItem(const TItem& item, TImageIO& io) const
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());
     }
-    if (io.Aborting) return QStringLiteral("le fichier est endommagé ou n'est pas une image de ce format.");
+    if (io.Aborting) {
+        const QString name = FormatName(IEFindFormatByExtension(IEFileExtension(Local(item.Source))));
+        return QStringLiteral("le fichier est endommagé ou n'est pas un fichier %1 lisible.").arg(name);
+    }
     try {
         io.SaveToFile(Local(item.Target));
     } catch (const EFCreateError&) {
@@ -81,7 +93,7 @@ QString TConversionRun::ConvertItem(const TItem& item, TImageIO& io) const
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());
     }
-    if (io.Aborting) return QStringLiteral("l'image n'a pas pu être écrite dans %1.").arg(FileName(item.Target));
+    if (io.Aborting) return QStringLiteral("l'image n'a pas pu être écrite au format %1.").arg(FFormatName);
     return {};
 }
 

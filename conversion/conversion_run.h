@@ -11,6 +11,7 @@
 #include <vector>
 
 class TImageIO;
+struct TConversionFormat;
 
 struct TConversionFailure {
     QString Name;  // the source's name within its folder
@@ -20,8 +21,8 @@ struct TConversionFailure {
 class TConversionRun {
 public:
     // sources are full paths, in list order; each output goes to targetFolder under the source's
-    // base name and extension.
-    TConversionRun(const QStringList& sources, const QString& targetFolder, const QString& extension);
+    // base name and the format's extension.
+    TConversionRun(const QStringList& sources, const QString& targetFolder, const TConversionFormat& format);
 
     int Count() const { return int(FItems.size()); }
     QString Name(int item) const;
@@ -40,6 +41,7 @@ private:
     // Empty when the item was converted.
     QString ConvertItem(const TItem& item, TImageIO& io) const;
 
+    QString FFormatName;
     std::vector<TItem> FItems;
     std::vector<TConversionFailure> FFailures;
 };
