@@ -1,5 +1,8 @@
 #include "app/main_form.h"
 
+#include "conversion/conversion_formats.h"
+#include "conversion/shell_list_view.h"
+#include "conversion/shell_tree_view.h"
 #include "platform/controls/captions.h"
 #include "platform/controls/radio_group.h"
 #include "platform/controls/up_down.h"
@@ -449,18 +452,23 @@ void TForm1::BuildSettingsPage()
 
 void TForm1::BuildConversionPage()
 {
+    QStringList formatItems;
+    for (const TConversionFormat& format : ConversionFormats()) formatItems << QString::fromLatin1(format.Item);
     auto* page = new QHBoxLayout(TeTabSheet3);
     GroupBox5 = Named(new QGroupBox(QStringLiteral("&Images à convertir depuis:"), TeTabSheet3), "GroupBox5");
     auto* source = new QVBoxLayout(GroupBox5);
     RadioGroup1 = Named(new QComboBox(GroupBox5), "RadioGroup1");
-    RadioGroup1->addItems({"tif", "gif", "bmp", "jpg", "png"});
+    RadioGroup1->addItems(formatItems);
     RadioGroup1->setCurrentIndex(0);
     RadioGroup1->setAccessibleName(WithoutAccelerator(GroupBox5->title()));
-    DirTree1 = Named(new QTreeView(GroupBox5), "DirTree1");
+    DirTree1 = Named(new TShellTreeView(GroupBox5), "DirTree1");
+    DirTree1->setAccessibleName(QStringLiteral("Dossier des images à convertir"));
     TeLabel1 = Named(new QLabel(GroupBox5), "TeLabel1");
     TeLabel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    FileList1 = Named(new QListView(GroupBox5), "FileList1");
-    FileList1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FileList1 = Named(new TShellListView(GroupBox5), "FileList1");
+    FileList1->setAccessibleName(QStringLiteral("Images à convertir"));
+    FileList1->OnAddFolder = [this](const QString& path, bool& canAdd) { FileList1AddFolder(path, canAdd); };
+    DirTree1->SetShellListView(FileList1);
     source->addWidget(RadioGroup1);
     source->addWidget(DirTree1, 1);
     source->addWidget(TeLabel1);
@@ -471,10 +479,11 @@ void TForm1::BuildConversionPage()
     GroupBox6 = Named(new QGroupBox(QStringLiteral("&Images converties en:"), TeTabSheet3), "GroupBox6");
     auto* target = new QVBoxLayout(GroupBox6);
     RadioGroup2 = Named(new QComboBox(GroupBox6), "RadioGroup2");
-    RadioGroup2->addItems({"tif", "gif", "bmp", "jpg", "png"});
+    RadioGroup2->addItems(formatItems);
     RadioGroup2->setCurrentIndex(1);
     RadioGroup2->setAccessibleName(WithoutAccelerator(GroupBox6->title()));
-    DirTree2 = Named(new QTreeView(GroupBox6), "DirTree2");
+    DirTree2 = Named(new TShellTreeView(GroupBox6), "DirTree2");
+    DirTree2->setAccessibleName(QStringLiteral("Dossier des images converties"));
     TeLabel2 = Named(new QLabel(GroupBox6), "TeLabel2");
     TeLabel2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     target->addWidget(RadioGroup2);
@@ -483,11 +492,25 @@ void TForm1::BuildConversionPage()
     right->addWidget(GroupBox6, 1);
     TeGroupBox5 = Named(new QGroupBox(QStringLiteral("&Aperçu"), TeTabSheet3), "TeGroupBox5");
     ImageView2 = Named(new TImageView(TeGroupBox5), "ImageView2");
+    ImageView2->setAccessibleName(WithoutAccelerator(TeGroupBox5->title()));
+    ImageView2->SetAutoFit(true);
     (new QVBoxLayout(TeGroupBox5))->addWidget(ImageView2);
     ImageIO3.SetAttachedImage(ImageView2);
     right->addWidget(TeGroupBox5, 1);
+    ConversionFile = Named(new QLabel(TeTabSheet3), "ConversionFile");
+    ConversionFile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The line is kept while idle, so that the page does not jump when a run starts.
+    ConversionFile->setMinimumHeight(ConversionFile->fontMetrics().height());
+    right->addWidget(ConversionFile);
+    auto* run = new QHBoxLayout;
+    ConversionProgress = Named(new QProgressBar(TeTabSheet3), "ConversionProgress");
+    ConversionProgress->setAccessibleName(QStringLiteral("Progression de la conversion"));
+    ConversionProgress->hide();
     Button2 = Named(new QPushButton(QStringLiteral("&Convertir"), TeTabSheet3), "Button2");
-    right->addWidget(Button2, 0, Qt::AlignRight);
+    run->addWidget(ConversionProgress, 1);
+    run->addStretch();
+    run->addWidget(Button2);
+    right->addLayout(run);
     page->addLayout(right, 1);
 }
 
@@ -562,6 +585,8 @@ void TForm1::ConnectHandlers()
     connect(RadioGroup1, &QComboBox::activated, this, Bound([this] { RadioGroup1Click(); }));
     connect(RadioGroup2, &QComboBox::activated, this, Bound([this] { RadioGroup2Click(); }));
     connect(FileList1, &QListView::clicked, this, Bound([this] { FileList1Click(); }));
+    connect(DirTree1, &TShellTreeView::Change, this, Bound([this] { DirTree1Change(); }));
+    connect(DirTree2, &TShellTreeView::Change, this, Bound([this] { DirTree2Change(); }));
 }
 
 QString TForm1::StatusText() const

@@ -6,7 +6,7 @@
 //   scan/         scan commands and window activation
 //   output/       printing and the PDF command
 //   prefs/        language, appearance, help
-//   formats/conversion/  the conversion page
+//   conversion/   the conversion page
 // Handlers may throw; exceptions reach the top-level handler (EAbort ends a command silently).
 
 #include "app/command_state.h"
@@ -39,6 +39,8 @@ class TMenuEffects;
 class TRadioGroup;
 class TTeForm;
 class TThemeSwitcher;
+class TShellListView;
+class TShellTreeView;
 class TUpDown;
 
 class TForm1 : public QMainWindow {
@@ -178,16 +180,19 @@ public:
     // "&Conversion" page
     QGroupBox* GroupBox5;
     QComboBox* RadioGroup1;
-    QTreeView* DirTree1;
+    TShellTreeView* DirTree1;
     QLabel* TeLabel1;
-    QListView* FileList1;
+    TShellListView* FileList1;
     QGroupBox* GroupBox6;
     QComboBox* RadioGroup2;
-    QTreeView* DirTree2;
+    TShellTreeView* DirTree2;
     QLabel* TeLabel2;
     QGroupBox* TeGroupBox5;
     TImageView* ImageView2;
     QPushButton* Button2;
+    // Shown while a conversion runs: the file being converted and how far the run is.
+    QLabel* ConversionFile;
+    QProgressBar* ConversionProgress;
 
     // Status bar with its one panel
     QStatusBar* StatusBar1;
@@ -294,10 +299,11 @@ public:
     // Copies still to print while a print loop runs.
     int CopiesLeft = 0;
 
-    // Conversion page (formats/conversion/)
+    // Conversion page (conversion/)
     void Conversiondimages1_oldClick();
     void DirTree1Change();
     void DirTree2Change();
+    void FileList1AddFolder(const QString& path, bool& canAdd);
     void FileList1Click();
     void RadioGroup1Click();
     void RadioGroup2Click();
@@ -375,6 +381,8 @@ private:
     // Set while a print loop runs; Esc sets the cancel request.
     bool FPrintLoopRunning = false;
     bool FPrintCancelRequested = false;
+    // A conversion is running (it lets events through between files).
+    bool FConverting = false;
 
     TImageView* FLastView = nullptr;
     QString FSaveAllName;

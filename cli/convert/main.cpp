@@ -9,15 +9,14 @@
 
 #include "cli/convert/param_fields.h"
 #include "cli/convert/save_output.h"
+#include "conversion/batch_naming.h"
 #include "formats/imageio/image_io.h"
 #include "formats/imageio/lzw_install.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -69,17 +68,6 @@ bool Convert(const TOptions& o, const std::string& input, const std::string& out
     return SaveOutput(io, output, error);
 }
 
-// The batch name: the source's name up to and including its first dot, then the new extension.
-std::string BatchTarget(const std::string& dir, const std::string& source, std::string ext)
-{
-    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-    const size_t slash = source.find_last_of('/');
-    std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
-    const size_t dot = name.find('.');
-    name = dot == std::string::npos ? name + "." : name.substr(0, dot + 1);
-    return (dir.empty() || dir.back() == '/' ? dir : dir + "/") + name + ext;
-}
-
 int Info(const std::string& fileName)
 {
     TImageIO io;
@@ -97,23 +85,19 @@ int Batch(const TOptions& o)
 {
     // Names are cut at the first dot, so scan.p1.tif and scan.p2.tif meet in scan.EXT: the first
     // file in the list keeps that output and the others are reported instead of overwriting it.
-    std::vector<std::string> targets(o.Files.size());
-    std::vector<bool> clash(o.Files.size(), false);
-    std::map<std::string, size_t> owner;
-    for (size_t i = 0; i < o.Files.size(); ++i) {
-        targets[i] = BatchTarget(o.OutDir, o.Files[i], o.To);
-        const auto [first, fresh] = owner.emplace(std::filesystem::path(targets[i]).lexically_normal().string(), i);
-        if (fresh) continue;
-        clash[i] = true;
-        std::cerr << "numerak-convert: " << o.Files[i] << ": not converted, its output " << targets[i]
-                  << " is that of " << o.Files[first->second] << "\n";
-    }
+    std::vector<std::string> targets;
+    for (const std::string& file : o.Files) targets.push_back(BatchTarget(o.OutDir, file, o.To));
+    const std::vector<size_t> clash = BatchClashes(targets);
+    for (size_t i = 0; i < o.Files.size(); ++i)
+        if (clash[i] != NoClash)
+            std::cerr << "numerak-convert: " << o.Files[i] << ": not converted, its output " << targets[i]
+                      << " is that of " << o.Files[clash[i]] << "\n";
     std::atomic<size_t> next{0};
-    std::atomic<bool> failed{std::find(clash.begin(), clash.end(), true) != clash.end()};
+    std::atomic<bool> failed{std::any_of(clash.begin(), clash.end(), [](size_t c) { return c != NoClash; })};
     std::mutex report;
     auto work = [&] {
         for (size_t i = next++; i < o.Files.size(); i = next++) {
-            if (clash[i]) continue;
+            if (clash[i] != NoClash) continue;
             const std::string& target = targets[i];
             std::string error;
             if (!Convert(o, o.Files[i], target, error)) {
