@@ -17,6 +17,21 @@ namespace {
 const QByteArray OwnMark = QByteArrayLiteral("X-Numerak-Associations=true");
 const QString HandOffTool = QStringLiteral("numerak-open");
 
+// The types of the program's own extensions, whatever the MIME database of the machine says.
+const std::map<QString, QString> KnownTypes = {
+    {QStringLiteral(".tif"), QStringLiteral("image/tiff")}, {QStringLiteral(".bmp"), QStringLiteral("image/bmp")},
+    {QStringLiteral(".jpeg"), QStringLiteral("image/jpeg")}, {QStringLiteral(".png"), QStringLiteral("image/png")},
+    {QStringLiteral(".gif"), QStringLiteral("image/gif")},
+};
+
+QString MimeTypeOf(const QString& extension)
+{
+    const auto known = KnownTypes.find(extension.toLower());
+    if (known != KnownTypes.end()) return known->second;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + extension, QMimeDatabase::MatchExtension);
+    return type.isValid() && !type.isDefault() ? type.name() : QString();
+}
+
 struct TAssociations {
     QString Program;        // the program of the first open command found
     QSet<QString> MimeTypes;
@@ -46,7 +61,6 @@ TAssociations ReadAssociations()
 {
     TAssociations result;
     TRegistry registry(TRegistryRoot::HKEY_CLASSES_ROOT);
-    const QMimeDatabase mime;
     for (const QString& key : registry.GetKeyNames()) {
         if (!key.startsWith(QLatin1Char('.'))) continue;
         const QString typeKey = ReadDefault(registry, key);
@@ -61,10 +75,10 @@ TAssociations ReadAssociations()
                 if (!program.isEmpty()) break;
             }
         }
-        const QMimeType type = mime.mimeTypeForFile(QStringLiteral("x") + key, QMimeDatabase::MatchExtension);
-        if (program.isEmpty() || type.isDefault()) continue;
+        const QString type = MimeTypeOf(key);
+        if (program.isEmpty() || type.isEmpty()) continue;
         if (result.Program.isEmpty()) result.Program = program;
-        result.MimeTypes.insert(type.name());
+        result.MimeTypes.insert(type);
     }
     return result;
 }

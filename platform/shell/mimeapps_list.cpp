@@ -51,7 +51,9 @@ QByteArray WithOwnDefaults(const QByteArray& original, const QString& desktopId,
             continue;
         }
         const QString type = QString::fromUtf8(line.left(equals).trimmed());
-        QStringList ids = QString::fromUtf8(line.mid(equals + 1)).trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QStringList ids;
+        for (const QString& id : QString::fromUtf8(line.mid(equals + 1)).split(QLatin1Char(';')))
+            if (!id.trimmed().isEmpty()) ids << id.trimmed();
         const bool ours = types.contains(type);
         const bool listed = ids.contains(desktopId);
         if (ours == (listed && ids.first() == desktopId)) {
