@@ -115,7 +115,9 @@ TDdeServerConv::TDdeServerConv(const QString& topic, QObject* parent, const QStr
 TDdeServerConv::~TDdeServerConv()
 {
     // Conversations go first: they count themselves out of this object.
-    qDeleteAll(findChildren<TDdeConversation*>(Qt::FindDirectChildrenOnly));
+    const QObjectList all = children();  // a copy: deleting a child edits the list
+    for (QObject* child : all)
+        if (auto* conversation = dynamic_cast<TDdeConversation*>(child)) delete conversation;
     if (FServer) FServer->close();
     if (FLockDescriptor >= 0) ::close(FLockDescriptor);  // releases the lock
 }
