@@ -13,12 +13,16 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <functional>
-#include <memory>
 
 namespace {
 const QString Program = QStringLiteral(NUMERAK_BINARY_DIR "/app/numerak");
 const QString Tool = QStringLiteral(NUMERAK_BINARY_DIR "/app/numerak-open");
+
+// Ends a process the test made, whatever the test finds.
+struct TEndProcess {
+    qint64 Pid;
+    ~TEndProcess() { ::kill(pid_t(Pid), SIGTERM); }
+};
 
 class NumerakOpen : public ::testing::Test {
 protected:
@@ -105,10 +109,7 @@ TEST_F(NumerakOpen, StartsTheProgramWhenNoneRuns)
     const TRun first = Run({MakeImage("first.png")});
     const qint64 pid = servingPid();
     ASSERT_GT(pid, 0);
-    // The copy we made ends with the test, whatever the test finds.
-    const std::unique_ptr<void, std::function<void(void*)>> stop(reinterpret_cast<void*>(1), [pid](void*) {
-        ::kill(pid_t(pid), SIGTERM);
-    });
+    const TEndProcess stop{pid};
     EXPECT_EQ(first.ExitCode, 0) << first.Errors.toStdString();
     const TRun second = Run({MakeImage("second.png")});
     EXPECT_EQ(second.ExitCode, 0) << second.Errors.toStdString();
