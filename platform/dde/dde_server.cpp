@@ -34,6 +34,8 @@ public:
     {
         ++FServer.FConversations;
         socket->setParent(this);
+        // What a peer sends beyond a request's size waits in its own buffers, not in ours.
+        socket->setReadBufferSize(DdeProtocol::MaxRequestSize + 2);
         FDeadline.setSingleShot(true);
         connect(&FDeadline, &QTimer::timeout, this, [this] { HangUp(Error("timeout")); });
         connect(socket, &QLocalSocket::readyRead, this, [this] { Read(); });
@@ -57,14 +59,14 @@ private:
     void Read()
     {
         while (!FClosed && FSocket->bytesAvailable() > 0) {
-            const qsizetype limit = FTopicAccepted ? DdeProtocol::MaxRequestSize : DdeProtocol::MaxTopicSize;
             // Never hold more than a request at its limit and its end mark.
-            FBuffer += FSocket->read(limit + 2 - FBuffer.size());
+            FBuffer += FSocket->read(Limit() + 2 - FBuffer.size());
             TakeComplete();
-            if (!FClosed && FBuffer.size() > (FTopicAccepted ? DdeProtocol::MaxRequestSize : DdeProtocol::MaxTopicSize))
-                HangUp(Error("request too large"));
+            if (!FClosed && FBuffer.size() > Limit()) HangUp(Error("request too large"));
         }
     }
+
+    qsizetype Limit() const { return FTopicAccepted ? DdeProtocol::MaxRequestSize : DdeProtocol::MaxTopicSize; }
 
     void TakeComplete()
     {
@@ -80,7 +82,7 @@ private:
                 FTopicAccepted = true;
                 FSocket->write(DdeProtocol::Ok);
             } else {
-                if (part.size() > DdeProtocol::MaxRequestSize) return HangUp(Error("request too large"));
+                if (part.size() > Limit()) return HangUp(Error("request too large"));
                 if (!FServer.Enqueue(part)) {
                     FSocket->write(Error("busy"));
                     continue;
