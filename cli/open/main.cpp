@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     QStringList files = application.arguments().mid(1);
     if (!files.isEmpty() && (files.first() == QLatin1String("-h") || files.first() == QLatin1String("--help"))) {
-        std::printf("usage: numerak-open [FILE...]\n"
+        std::printf("usage: numerak-open [--] [FILE...]\n"
                     "Opens each file in a new tab of the running Numerak, starting Numerak when none runs.\n");
         return 0;
     }
