@@ -4,7 +4,8 @@
 #include "platform/dde/dde_protocol.h"
 #include "platform/errors/errors.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QWidget>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -110,6 +111,10 @@ TDdeServerConv::TDdeServerConv(const QString& topic, QObject* parent, const QStr
     FRetry = new QTimer(this);
     FRetry->setInterval(1000);
     connect(FRetry, &QTimer::timeout, this, &TDdeServerConv::TryToServe);
+    FWaitForIdle = new QTimer(this);
+    FWaitForIdle->setSingleShot(true);
+    FWaitForIdle->setInterval(100);
+    connect(FWaitForIdle, &QTimer::timeout, this, &TDdeServerConv::ProcessNext);
     TryToServe();
     if (!Serving()) FRetry->start();
 }
@@ -193,6 +198,13 @@ void TDdeServerConv::Accept()
     }
 }
 
+bool TDdeServerConv::ProgramBusy() const
+{
+    const auto* owner = qobject_cast<const QWidget*>(parent());
+    if (owner && !owner->isEnabled()) return true;
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) && QApplication::activeModalWidget();
+}
+
 bool TDdeServerConv::Enqueue(const QByteArray& request)
 {
     if (FPending.size() >= MaxPendingRequests) return false;
@@ -206,6 +218,10 @@ void TDdeServerConv::ProcessNext()
 {
     // A handler showing a box runs a nested loop: the next request waits until it returns.
     if (FProcessing || FPending.empty()) return;
+    if (ProgramBusy()) {
+        FWaitForIdle->start();
+        return;
+    }
     const QStringList lines = std::move(FPending.front());
     FPending.pop_front();
     FProcessing = true;

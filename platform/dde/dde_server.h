@@ -7,7 +7,8 @@
 // One copy of the program serves a service at a time: the one holding its lock. A copy that
 // finds the service taken runs on without it and takes over once the serving copy has ended;
 // a socket left by a copy that crashed is replaced. Requests reach the handler one at a time,
-// in arrival order, between other events.
+// in arrival order, between commands: while a modal window is open, or while the window that
+// owns the server is disabled (as during an acquisition), they wait.
 
 #include <QObject>
 #include <QString>
@@ -53,6 +54,7 @@ private:
     // Queues a request's lines; false when too many are waiting.
     bool Enqueue(const QByteArray& request);
     void ProcessNext();
+    bool ProgramBusy() const;
 
     QString FTopic;
     QString FService;
@@ -62,6 +64,7 @@ private:
     int FLockDescriptor = -1;
     QLocalServer* FServer = nullptr;
     QTimer* FRetry = nullptr;
+    QTimer* FWaitForIdle = nullptr;
     std::deque<QStringList> FPending;
     bool FProcessing = false;
     int FConversations = 0;

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QImage>
@@ -134,6 +135,31 @@ TEST_F(HandOff, MalformedRequests)
     Send({"[Op"}, 2);
     EXPECT_TRUE(ViewAt(1)->IO().IEBitmap()->Empty());
     EXPECT_EQ(Script().Shown().size(), 1u);
+}
+
+// A request that arrives inside another command (a modal window open, the window disabled as
+// during an acquisition) waits until that command is over.
+TEST_F(HandOff, RequestsWaitWhileACommandRuns)
+{
+    const QString a = MakeImage("a.png", 40, 30);
+    auto waitedInVain = [&] {
+        ProcessEventsUntil([] { return false; }, 300);
+        return Form->PageControl2->count();
+    };
+    {
+        QDialog dialog(Form.get());
+        dialog.setModal(true);
+        dialog.show();
+        Send({"[Open(" + a + ")]"}, 0);
+        EXPECT_EQ(waitedInVain(), 0);
+    }
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Form->PageControl2->count() == 1; }));
+
+    Form->setEnabled(false);
+    Send({"[Open(" + a + ")]"}, 1);
+    EXPECT_EQ(waitedInVain(), 1);
+    Form->setEnabled(true);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Form->PageControl2->count() == 2; }));
 }
 
 TEST_F(HandOff, DroppedFilesOpenOneTabEach)
