@@ -128,6 +128,16 @@ TEST_F(FileTypes, RemovingOneExtensionDeletesTheSharedTypeKey)
     EXPECT_FALSE(again.Bmp->isChecked());
 }
 
+TEST_F(FileTypes, JpegRegistersDotJpegOnly)
+{
+    TForm1& form = Start();
+    Click(form.Jpeg, TModalResult::mrYes);
+    const TKeys keys = ClassesRoot();
+    EXPECT_EQ(keys.at(".jpeg"), "Numerak!");
+    EXPECT_EQ(keys.count(".jpg"), 0u);
+    EXPECT_EQ(XdgMimeDefault("image/jpeg").toStdString(), "numerak.desktop");
+}
+
 TEST_F(FileTypes, NoPutsTheBoxBackAndLeavesTheRegistry)
 {
     WriteKey(".png", "Numerak!");
