@@ -6,6 +6,7 @@
 #include "platform/controls/captions.h"
 #include "platform/controls/radio_group.h"
 #include "platform/controls/up_down.h"
+#include "platform/dde/dde_server.h"
 #include "platform/errors/errors.h"
 #include "platform/view/image_view.h"
 
@@ -105,6 +106,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     // Key preview: the window sees every key before the focused control.
     qApp->installEventFilter(this);
     ConnectHandlers();
+    Numer = new TDdeServerConv(QStringLiteral("Numer"), this);
+    Numer->OnExecuteMacro = [this](QObject* sender, const QStringList& lines) { NumerExecuteMacro(sender, lines); };
+    setAcceptDrops(true);
     Guarded([this] { FormCreate(); });
 }
 
@@ -568,6 +572,11 @@ void TForm1::ConnectHandlers()
         {SpeedButton8, &TForm1::SpeedButton8Click},
         {TeButton1, &TForm1::fermerpanneauClick},
         {Button2, &TForm1::Button2Click},
+        {Tiff, &TForm1::TiffMouseUp},
+        {Bmp, &TForm1::BmpMouseUp},
+        {Jpeg, &TForm1::JpegMouseUp},
+        {Png, &TForm1::PngMouseUp},
+        {Gif, &TForm1::GifMouseUp},
     };
     for (const auto& [button, handler] : buttons)
         connect(button, &QAbstractButton::clicked, this, Bound([this, handler = handler] { (this->*handler)(); }));

@@ -20,6 +20,8 @@
 class QAction;
 class QButtonGroup;
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -34,6 +36,7 @@ class QStatusBar;
 class QTabWidget;
 class QToolButton;
 class QTreeView;
+class TDdeServerConv;
 class TImageView;
 class TMenuEffects;
 class TRadioGroup;
@@ -210,6 +213,8 @@ public:
     TFileDialogOptions SaveImageDialog1;
     TFileDialogOptions SaveDialog1;
     TFileDialogOptions OpenPictureDialog1;
+    // The hand-off conversation; the shell's open requests reach NumerExecuteMacro.
+    TDdeServerConv* Numer = nullptr;
     // The invisible page of the PDF command: PRPage1, PRLayoutPanel1, PRImage1 and PReport1.
     TImagePdfPage PdfPage;
 
@@ -239,6 +244,10 @@ public:
     void Sauvegarder();
     void ReadComputerProperties();
     QString GetSpecialFolderPath(int folder);
+
+    // Hand-off from the shell and dropped files (app/hand_off.cpp)
+    void NumerExecuteMacro(QObject* Sender, const QStringList& Msg);
+    void UOTextTarget1Drop(QObject* Sender, const QStringList& Lines);
 
     // Document tabs (documents/document_tabs.cpp)
     void fermerClick();
@@ -319,6 +328,16 @@ public:
     void transparenceChange();
     void Aide1_oldClick();
     void webClick();
+    // File-type association (prefs/file_type_handlers.cpp)
+    void ajouterauregistre1Click();
+    void supprimerduregistre1Click();
+    void TiffMouseUp();
+    void BmpMouseUp();
+    void JpegMouseUp();
+    void PngMouseUp();
+    void GifMouseUp();
+    // Ticks the boxes of the extensions associated with the program; Gif is never read back.
+    void ReadFileTypeBoxes();
     // Border icons of the frame for the theme index (system menu and close button for 0).
     void ApplyThemeFrame();
     // Menu effects and transparency as at every start.
@@ -336,6 +355,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildMenus();

@@ -113,20 +113,7 @@ void TForm1::FormCreate()
     ReadComputerProperties();
     Label7->setText(DefaultSaveFolder(OSLabel->text(), GetSpecialFolderPath(DocumentsFolderId)));
 
-    {
-        TRegistry classes(TRegistryRoot::HKEY_CLASSES_ROOT);
-        const std::pair<const char*, QCheckBox*> associations[] = {
-            {".tif", Tiff}, {".bmp", Bmp}, {".jpeg", Jpeg}, {".png", Png}};
-        for (const auto& [extension, box] : associations) {
-            classes.CloseKey();
-            if (!classes.OpenKey(QLatin1Char('\\') + QLatin1String(extension), /*canCreate=*/false)) continue;
-            try {
-                if (classes.ReadString(QString()) == QLatin1String("Numerak!")) box->setChecked(true);
-            } catch (const ERegistryException&) {
-            }
-        }
-    }
-
+    ReadFileTypeBoxes();
     ReadSettings();
     OpenImageDialog1.InitialDir = Label7->text();
     SaveImageDialog1.InitialDir = Label7->text();

@@ -83,10 +83,20 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate)
     return true;
 }
 
-void TRegistry::CloseKey()
+bool TRegistry::CloseKey()
 {
     FSettings->sync();
     FCurrent.clear();
+    return FSettings->status() == QSettings::NoError;
+}
+
+QStringList TRegistry::GetKeyNames() const
+{
+    if (FCurrent.isEmpty()) return FSettings->childGroups();
+    FSettings->beginGroup(FCurrent);
+    const QStringList names = FSettings->childGroups();
+    FSettings->endGroup();
+    return names;
 }
 
 bool TRegistry::ValueExists(const QString& name) const

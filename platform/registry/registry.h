@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <stdexcept>
@@ -31,8 +32,10 @@ public:
     // it when canCreate is true. False when it does not exist and was not created.
     bool OpenKey(const QString& key, bool canCreate);
     bool KeyExists(const QString& key) const;
-    // Writes pending changes and returns to the root.
-    void CloseKey();
+    // Names of the subkeys of the open key.
+    QStringList GetKeyNames() const;
+    // Writes pending changes and returns to the root. False when they could not be stored.
+    bool CloseKey();
     QString CurrentPath() const { return FCurrent; }
 
     bool ValueExists(const QString& name) const;
