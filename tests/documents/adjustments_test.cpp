@@ -49,7 +49,7 @@ TEST_F(TAdjustmentsTest, DialogsMarkModifiedWhetherConfirmedOrNot)
 {
     Open(MakeBmp("page.bmp", 8, 8));
     const auto start = PixelAt(View()->IEBitmap(), 1, 1);
-    WhenModal<TPreviewsDialog>([](TPreviewsDialog& d) {
+    const auto effects = WhenModal<TPreviewsDialog>([](TPreviewsDialog& d) {
         EXPECT_EQ(d.PageTitles().first(), "Filtre personnalisé");
         d.reject();
     });
@@ -59,7 +59,7 @@ TEST_F(TAdjustmentsTest, DialogsMarkModifiedWhetherConfirmedOrNot)
 
     View()->Tag = 0;
     Form->langage->SetItemIndex(1);  // the dialog follows the window's language
-    WhenModal<TPreviewsDialog>([](TPreviewsDialog& d) {
+    const auto colours = WhenModal<TPreviewsDialog>([](TPreviewsDialog& d) {
         EXPECT_EQ(d.PageTitles().first(), "Contrast");
         EXPECT_EQ(d.windowTitle(), "Previews");
         d.Pages()->setCurrentIndex(3);  // RGB

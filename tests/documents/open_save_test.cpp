@@ -6,6 +6,7 @@
 #include "platform/errors/errors.h"
 #include "platform/proc/io_previews_dialog.h"
 #include "platform/view/image_view.h"
+#include "tests/support/peer_required.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -26,10 +27,11 @@ using TOpenSaveTest = TFormTest;
 
 TEST_F(TOpenSaveTest, OpenShowsCaptionTabNameAndStatus)
 {
+    REQUIRE_TOOLS("convert");
     const QString path = WorkPath("scan.tif");
     const int made = QProcess::execute("convert", {"-size", "1700x2200", "xc:white", "-units", "PixelsPerInch", "-density", "200",
                                                    "-compress", "lzw", path});
-    if (made != 0) GTEST_SKIP() << "ImageMagick's convert is not available";
+    ASSERT_EQ(made, 0);
     Open(path);
     ASSERT_EQ(Form->DocumentCount(), 1);
     EXPECT_EQ(Form->windowTitle(), "Numerak! 3.0 : " + path);
@@ -246,8 +248,9 @@ QString PeerIdentify(const QString& path)
 // by the lossless ones.
 TEST_F(TOpenSaveTest, SavesInEachWritableFormat)
 {
+    REQUIRE_TOOLS("identify");
     Open(MakeBmp("page.bmp", 40, 30));
-    const bool peer = !PeerIdentify(WorkPath("page.bmp")).isEmpty();
+    ASSERT_FALSE(PeerIdentify(WorkPath("page.bmp")).isEmpty());
     struct TCase {
         int FilterIndex;
         const char* Name;
@@ -278,12 +281,10 @@ TEST_F(TOpenSaveTest, SavesInEachWritableFormat)
             EXPECT_EQ(PixelAt(*check.IEBitmap(), 39, 29), PixelAt(View()->IEBitmap(), 39, 29));
             EXPECT_EQ(PixelAt(*check.IEBitmap(), 3, 2), PixelAt(View()->IEBitmap(), 3, 2));
         }
-        if (peer) {
-            const QString found = PeerIdentify(path);
-            EXPECT_TRUE(found.endsWith(" 40x30")) << found.toStdString();
-            if (c.PeerFormat) {
-                EXPECT_TRUE(found.startsWith(QString(c.PeerFormat) + ' ')) << found.toStdString();
-            }
+        const QString found = PeerIdentify(path);
+        EXPECT_TRUE(found.endsWith(" 40x30")) << found.toStdString();
+        if (c.PeerFormat) {
+            EXPECT_TRUE(found.startsWith(QString(c.PeerFormat) + ' ')) << found.toStdString();
         }
     }
     // The two BMP types write the two header forms.
@@ -326,9 +327,9 @@ TEST_F(TOpenSaveTest, UnwritableNameWritesNothingAndStaysModified)
 }
 
 // Answers the image-options dialog of save all, choosing the bit depth when bits is given.
-void AnswerOptions(bool confirm, int bits = 0)
+[[nodiscard]] test_support::TModalStep AnswerOptions(bool confirm, int bits = 0)
 {
-    WhenModal<TIOPreviewsDialog>([confirm, bits](TIOPreviewsDialog& d) {
+    return WhenModal<TIOPreviewsDialog>([confirm, bits](TIOPreviewsDialog& d) {
         EXPECT_EQ(d.Pages()->count(), 1);
         EXPECT_EQ(d.Pages()->tabText(0), "BMP");
         if (bits) {
@@ -349,13 +350,13 @@ TEST_F(TOpenSaveTest, SaveAllWritesTheActiveTabIntoTheProgramFolder)
     const QString expected = QDir(QCoreApplication::applicationDirPath()).filePath("Image 0.bmp");
     QFile::remove(expected);
 
-    AnswerOptions(false);
+    const auto cancel = AnswerOptions(false);
     Form->CustomItem1Click();
     EXPECT_FALSE(QFileInfo::exists(expected));
     EXPECT_EQ(View()->Tag, 1);
     EXPECT_FALSE(Form->ProgressBar1->isVisible());
 
-    AnswerOptions(true);
+    const auto confirm = AnswerOptions(true);
     Form->CustomItem1Click();
     ASSERT_TRUE(QFileInfo::exists(expected));
     EXPECT_EQ(TabText(0), expected);
@@ -364,7 +365,7 @@ TEST_F(TOpenSaveTest, SaveAllWritesTheActiveTabIntoTheProgramFolder)
     EXPECT_EQ(View()->Tag, 0);
     // Save all replaces its own file without a question, in the depth the options gave.
     View()->Tag = 1;
-    AnswerOptions(true, 8);
+    const auto eightBits = AnswerOptions(true, 8);
     Form->CustomItem1Click();
     EXPECT_EQ(BmpField(expected, 28, 2), 8u);
     EXPECT_EQ(View()->Tag, 0);
@@ -394,7 +395,7 @@ TEST_F(TOpenSaveTest, OptionsHookReplacesTheDialogOnlyWhenHandled)
     EXPECT_EQ(View()->Tag, 0);
     QFile::remove(expected);
 
-    AnswerOptions(false);
+    const auto cancel = AnswerOptions(false);
     Form->CustomItem1Click();
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(QFileInfo::exists(expected));

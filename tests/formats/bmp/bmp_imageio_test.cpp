@@ -1,9 +1,13 @@
 // The BMP codec through TImageIO: atomic saves and resolution adjustment.
 #include "formats/imageio/image_io.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+using test_support::TTempDir;
 
 namespace {
 

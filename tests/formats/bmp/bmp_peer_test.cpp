@@ -1,15 +1,15 @@
 // Cross-checks with ImageMagick: files it writes decode to its own pixels, and it decodes the
 // files we write to ours.
 #include "formats/imageio/image_io.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
-using namespace peer_tools;
+using namespace test_support;
 
 TEST(BmpPeerTest, FilesImageMagickWritesDecodeToTheSamePixels)
 {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    REQUIRE_TOOLS("convert");
     TTempDir dir;
     const std::string source = dir / "source.ppm";
     ASSERT_TRUE(RunTool("convert -size 37x23 gradient:red-blue -depth 8 '" + source + "'"));
@@ -33,15 +33,13 @@ TEST(BmpPeerTest, FilesImageMagickWritesDecodeToTheSamePixels)
         io.LoadFromFile(file);
         ASSERT_FALSE(io.Aborting) << c.name;
         EXPECT_EQ(io.Params.FileType, ftBMP);
-        const int difference = MaxDifference(ToRgb(*io.IEBitmap()), peer);
-        EXPECT_GE(difference, 0) << c.name << ": sizes differ";
-        EXPECT_LE(difference, c.tolerance) << c.name;
+        EXPECT_TRUE(ImagesMatch(ToRgb(*io.IEBitmap()), peer, c.tolerance)) << c.name;
     }
 }
 
 TEST(BmpPeerTest, FilesWeWriteDecodeTheSameInImageMagick)
 {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    REQUIRE_TOOLS("convert");
     TTempDir dir;
     TImageIO io;
     TIEBitmap& b = *io.IEBitmap();
@@ -68,9 +66,9 @@ TEST(BmpPeerTest, FilesWeWriteDecodeTheSameInImageMagick)
         TImageIO reader;
         reader.LoadFromFile(file);
         ASSERT_FALSE(reader.Aborting) << c.name;
-        EXPECT_EQ(MaxDifference(ToRgb(*reader.IEBitmap()), peer), 0) << c.name;
+        EXPECT_TRUE(ImagesMatch(ToRgb(*reader.IEBitmap()), peer)) << c.name;
         if (c.bits == 8 && c.samples == 3) {
-            EXPECT_EQ(MaxDifference(ToRgb(*reader.IEBitmap()), ToRgb(b)), 0) << c.name;
+            EXPECT_TRUE(ImagesMatch(ToRgb(*reader.IEBitmap()), ToRgb(b))) << c.name;
         }
     }
 }

@@ -3,7 +3,7 @@
 // the suite's reference render.
 #include "formats/bmp/bmp.h"
 #include "formats/imageio/image_io.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <set>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -141,17 +141,16 @@ bool Read(const uint8_t* data, size_t size, TIEBitmap& bitmap, TIOParamsVals& pa
     return progress.Aborting;
 }
 
-bool SuitesPresent()
-{
-    return std::filesystem::exists(PeerSuite("bmpsuite/g")) && std::filesystem::exists(PeerSuite("pillow-images/bmp"));
-}
+#define REQUIRE_SUITES()                                  \
+    REQUIRE_PEER_FILE(PeerSuite("bmpsuite/g"));           \
+    REQUIRE_PEER_FILE(PeerSuite("pillow-images/bmp"))
 
 }  // namespace
 
 TEST(BmpSuiteTest, EveryFileHasItsOutcome)
 {
-    if (!SuitesPresent()) GTEST_SKIP() << "peer suites absent: " << PeerSuite("");
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    REQUIRE_SUITES();
+    REQUIRE_TOOLS("convert");
     TTempDir dir;
     for (const TSuiteFile& f : Files) {
         SCOPED_TRACE(f.File);
@@ -178,7 +177,7 @@ TEST(BmpSuiteTest, EveryFileHasItsOutcome)
 
 TEST(BmpSuiteTest, TableCoversEverySuiteFile)
 {
-    if (!SuitesPresent()) GTEST_SKIP() << "peer suites absent: " << PeerSuite("");
+    REQUIRE_SUITES();
     std::set<std::string> listed;
     for (const TSuiteFile& f : Files) listed.insert(f.File);
     for (const char* folder : {"bmpsuite/g", "bmpsuite/q", "bmpsuite/b", "pillow-images/bmp"})
@@ -192,7 +191,7 @@ TEST(BmpSuiteTest, TableCoversEverySuiteFile)
 // image, never a crash.
 TEST(BmpSuiteTest, TruncatedFilesFailCleanly)
 {
-    if (!SuitesPresent()) GTEST_SKIP() << "peer suites absent: " << PeerSuite("");
+    REQUIRE_SUITES();
     for (const TSuiteFile& f : Files) {
         if (f.Outcome != TOutcome::Matches) continue;
         const std::vector<uint8_t> bytes = ReadFile(PeerSuite(f.File));
@@ -218,8 +217,8 @@ TEST(BmpSuiteTest, TruncatedFilesFailCleanly)
 // 40-byte header.
 TEST(BmpSuiteTest, ClipboardDibBehindAFileHeader)
 {
-    if (!SuitesPresent()) GTEST_SKIP() << "peer suites absent: " << PeerSuite("");
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    REQUIRE_SUITES();
+    REQUIRE_TOOLS("convert");
     const std::vector<uint8_t> dib = ReadFile(PeerSuite("pillow-images/bmp/clipboard.dib"));
     std::vector<uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     file.insert(file.end(), dib.begin(), dib.end());
@@ -228,5 +227,5 @@ TEST(BmpSuiteTest, ClipboardDibBehindAFileHeader)
     ASSERT_FALSE(Read(file.data(), file.size(), b, p));
     TTempDir dir;
     const TRgbImage expected = PeerDecode(dir, PeerSuite("pillow-images/reference/clipboard_target.png"));
-    EXPECT_EQ(MaxDifference(ToRgb(b), expected), 0);
+    EXPECT_TRUE(ImagesMatch(ToRgb(b), expected));
 }

@@ -2,7 +2,7 @@
 // address: the request the server receives, a good image, and the ways a download fails.
 #include "formats/bmp/bmp.h"
 #include "formats/imageio/image_io.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,7 @@ std::string SmallBmp(int width, int height)
     bitmap.Fill(0x80);
     TIOParamsVals params;
     TMemoryStream out;
-    peer_tools::TTestProgress progress;
+    test_support::TTestProgress progress;
     WriteBmp(out, bitmap, params, progress.Rec);
     return std::string(out.Bytes().begin(), out.Bytes().end());
 }

@@ -2,13 +2,13 @@
 #include "formats/png/png.h"
 #include "formats/png/png_io.h"
 #include "formats/quantizer/quantizer.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -54,8 +54,7 @@ void MakeMask(TIEBitmap& mask, int width, int height)
 
 TEST(PngWrite, EveryOutputPassesPeerChecks)
 {
-    if (!(HaveTool("pngcheck") && HaveTool("convert")))
-        GTEST_SKIP() << "pngcheck and ImageMagick are needed (tools/setup installs them)";
+    REQUIRE_TOOLS("pngcheck", "convert");
     struct TCase {
         const char* Name;
         int Bits, Samples;
@@ -107,7 +106,7 @@ TEST(PngWrite, EveryOutputPassesPeerChecks)
         EXPECT_EQ(readParams.DpiY, 72);
         back.ConvertTo(ipf24RGB);
         ASSERT_TRUE(RunTool("convert " + path + " -alpha off -depth 8 ppm:" + dir / "ours.ppm"));
-        EXPECT_EQ(MaxDifference(ToRgb(back), ParsePpm(ReadFile(dir / "ours.ppm"))), 0);
+        EXPECT_TRUE(ImagesMatch(ToRgb(back), ParsePpm(ReadFile(dir / "ours.ppm"))));
         if (c.Lossless) {
             for (int y = 0; y < picture.Height(); ++y)
                 ASSERT_EQ(0, std::memcmp(back.ScanLine(y), picture.ScanLine(y), size_t(picture.Width()) * 3));

@@ -68,7 +68,7 @@ constexpr TWriteCase kWriteCases[] = {
 };
 
 TEST(TiffWriter, EveryCompressionReadsBackInLibtiff) {
-    if (!HaveTool("tiffinfo") || !HaveTool("convert")) GTEST_SKIP() << "libtiff-tools or ImageMagick is not installed";
+    REQUIRE_TOOLS("tiffinfo", "convert");
     IEGlobalLzwSlots().TiffCompressor = TiffLzwEncode;
     TTempDir dir;
     for (const TWriteCase& c : kWriteCases) {
@@ -84,8 +84,8 @@ TEST(TiffWriter, EveryCompressionReadsBackInLibtiff) {
         params.DpiX = params.DpiY = 300;
         std::vector<uint8_t> bytes = WriteTiffBytes(image, params);
         ASSERT_FALSE(bytes.empty());
-        const std::string file = dir.Path(std::string(c.Name) + ".tif");
-        WriteBytes(file, bytes);
+        const std::string file = dir / (std::string(c.Name) + ".tif");
+        WriteFile(file, bytes);
         std::string info = RunOutput("tiffinfo -D '" + file + "' 2>&1; echo status=$?");
         EXPECT_NE(info.find("status=0"), std::string::npos) << info;
         EXPECT_EQ(info.find("rror"), std::string::npos) << info;
@@ -93,13 +93,13 @@ TEST(TiffWriter, EveryCompressionReadsBackInLibtiff) {
         EXPECT_EQ(RunOutput("tiffdump '" + file + "' | grep -c 'Compression (259) SHORT (3) 1<" +
                             std::to_string(c.ExpectedTag) + ">'"), "1\n");
 
-        TRgbImage peer = PeerDecode(file);
+        TRgbImage peer = PeerDecode(dir, file);
         TIEBitmap back;
         TIOParamsVals readParams;
         EXPECT_FALSE(ReadTiffBytes(bytes, back, readParams).Aborted);
-        EXPECT_LE(MaxDifference(peer, ToRgb(back)), c.PeerTolerance);
+        EXPECT_TRUE(ImagesMatch(peer, ToRgb(back), c.PeerTolerance));
         if (c.Tolerance >= 0) {
-            EXPECT_LE(MaxDifference(ToRgb(back), ToRgb(image)), c.Tolerance);
+            EXPECT_TRUE(ImagesMatch(ToRgb(back), ToRgb(image), c.Tolerance));
         }
     }
     IEGlobalLzwSlots().TiffCompressor = nullptr;
