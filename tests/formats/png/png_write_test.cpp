@@ -1,11 +1,11 @@
 // Our PNG files pass pngcheck, ImageMagick sees the pixels our reader gets back.
 #include "formats/png/png.h"
 #include "formats/png/png_io.h"
-#include "formats/quantizer/quantizer.h"
 #include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace test_support;
@@ -120,8 +120,16 @@ TEST(PngWrite, EveryOutputPassesPeerChecks)
 
 TEST(PngWrite, PaletteOfAColourImage)
 {
+    // 150 colours: the palette holds them exactly, in the order first met, and black after them.
+    auto colour = [](int i) { return CreateRGB(uint8_t(i * 7), uint8_t(i * 13), uint8_t(i * 29)); };
     TIEBitmap picture;
-    MakeTestPicture(picture, 64, 64, 9);
+    Fill24(picture, 64, 64, [&](int x, int y) { return colour((x * 3 + y * 5) % 150); });
+    std::vector<TRGB> firstMet;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (const TRGB c = colour((x * 3 + y * 5) % 150); std::find(firstMet.begin(), firstMet.end(), c) == firstMet.end())
+                firstMet.push_back(c);
+    ASSERT_EQ(firstMet.size(), 150u);
     TIOParamsVals params;
     params.SamplesPerPixel = 1;
     params.BitsPerSample = 8;
@@ -133,17 +141,10 @@ TEST(PngWrite, PaletteOfAColourImage)
     std::unique_ptr<TIEBitmap> mask;
     ASSERT_TRUE(Read(bytes, back, readParams, mask));
     EXPECT_EQ(readParams.ColorMapCount, 256);
-    // Every pixel shows the colour the quantizer gives the original pixel.
-    std::vector<TRGB> palette(256);
-    TIEQuantizer quantizer(picture, palette.data(), 256);
-    for (size_t i = 0; i < plte.size(); i += 3)
-        EXPECT_EQ(palette[i / 3], CreateRGB(plte[i], plte[i + 1], plte[i + 2])) << "entry " << i / 3;
-    for (int y = 0; y < back.Height(); ++y) {
-        const TRGB* original = reinterpret_cast<const TRGB*>(picture.ScanLine(y));
-        const TRGB* shown = reinterpret_cast<const TRGB*>(back.ScanLine(y));
-        for (int x = 0; x < back.Width(); ++x)
-            ASSERT_EQ(shown[x], palette[size_t(quantizer.MapColor(original[x]))]) << x << "," << y;
-    }
+    for (size_t i = 0; i < 256; ++i)
+        EXPECT_EQ(CreateRGB(plte[3 * i], plte[3 * i + 1], plte[3 * i + 2]), i < 150 ? firstMet[i] : CreateRGB(0, 0, 0))
+            << "entry " << i;
+    EXPECT_TRUE(ImagesMatch(ToRgb(back), ToRgb(picture)));
 }
 
 TEST(PngWrite, GreyImagesBecomeGreyFiles)

@@ -214,9 +214,12 @@ TEST_F(TPxmFixture, PeersReadOurFiles) {
     mono.ConvertTo(ipf1Bit);
     Fill24(grey, 33, 7, [](int x, int y) { return CreateRGB(uint8_t(7 * x + y), uint8_t(7 * x + y), uint8_t(7 * x + y)); });
     params.PxmComments = {"made by scanner"};
-    struct TCase { const char* name; TIEBitmap* bitmap; int bits, samples; };
-    for (const TCase& c : {TCase{"ours.ppm", &colour, 8, 3}, {"ours.pbm", &mono, 8, 3}, {"ours.pgm", &grey, 8, 1},
-                           {"palette.ppm", &colour, 8, 1}}) {
+    // Each file must decode, in the peer and in our reader, to the picture it was written from
+    // (a colour image asked for as 8 × 1 keeps its colours).
+    struct TCase { const char* name; TIEBitmap* bitmap; int bits, samples; TRgbImage expected; };
+    const TCase cases[] = {{"ours.ppm", &colour, 8, 3, Pattern(33, 7)}, {"ours.pbm", &mono, 8, 3, ToRgb(mono)},
+                           {"ours.pgm", &grey, 8, 1, ToRgb(grey)}, {"palette.ppm", &colour, 8, 1, Pattern(33, 7)}};
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         params.BitsPerSample = c.bits;
         params.SamplesPerPixel = c.samples;
@@ -224,7 +227,8 @@ TEST_F(TPxmFixture, PeersReadOurFiles) {
         WriteFile(dir / c.name, bytes);
         ASSERT_TRUE(RunTool("pnmfile " + dir / c.name + " > /dev/null"));
         ASSERT_TRUE(Read(bytes));
-        EXPECT_EQ(PeerDecode(dir, dir / c.name), ToRgb(bitmap));
+        EXPECT_TRUE(ImagesMatch(PeerDecode(dir, dir / c.name), c.expected));
+        EXPECT_TRUE(ImagesMatch(ToRgb(bitmap), c.expected));
         EXPECT_EQ(params.PxmComments, std::vector<std::string>{"made by scanner"});
     }
 }

@@ -35,6 +35,13 @@ void MakeColourImage(TIEBitmap& bitmap, int w, int h, bool grey) {
     }
 }
 
+void MakeFewColours(TIEBitmap& bitmap, int w, int h) {
+    Fill24(bitmap, w, h, [](int x, int y) {
+        const int i = (x / 5 + y / 3) % 13;
+        return CreateRGB(uint8_t(i * 19), uint8_t(255 - i * 11), uint8_t(i * i));
+    });
+}
+
 struct TWriteCase {
     const char* Name;
     int Compression, Bits, Samples, Photometric;
@@ -42,6 +49,7 @@ struct TWriteCase {
     int Tolerance;         // of our reading of the file against the image we wrote; -1: not compared
     int PeerTolerance;     // of the peer's reading against ours
     uint16_t ExpectedTag;  // compression tag written
+    bool FewColours = false;  // a source with 13 colours, which a palette holds exactly
 };
 
 constexpr TWriteCase kWriteCases[] = {
@@ -63,8 +71,8 @@ constexpr TWriteCase kWriteCases[] = {
     {"grey8", 0, 8, 1, 1, false, true, 1, 0, 1},
     {"grey4_lzw", 5, 4, 1, 1, false, true, 25, 0, 5},
     {"grey16_packbits", 8, 16, 1, 1, false, true, 1, 0, 32773},
-    {"palette8_lzw", 5, 8, 1, 2, false, false, -1, 0, 5},
-    {"palette4", 0, 4, 1, 2, false, false, -1, 0, 1},
+    {"palette8_lzw", 5, 8, 1, 2, false, false, 0, 0, 5, true},
+    {"palette4", 0, 4, 1, 2, false, false, 0, 0, 1, true},
 };
 
 TEST(TiffWriter, EveryCompressionReadsBackInLibtiff) {
@@ -75,6 +83,7 @@ TEST(TiffWriter, EveryCompressionReadsBackInLibtiff) {
         SCOPED_TRACE(c.Name);
         TIEBitmap image;
         if (c.Bilevel) MakeTextPage(image, 1001, 67);
+        else if (c.FewColours) MakeFewColours(image, 75, 33);
         else MakeColourImage(image, 75, 33, c.Grey);
         TIOParamsVals params;
         params.TiffCompression = uint8_t(c.Compression);
