@@ -82,8 +82,7 @@ TEST_F(TOpenSaveTest, CancelledOpenCreatesNoTab)
     EXPECT_EQ(Form->windowTitle(), "Numerak! 3.0");
 }
 
-// A load that produces nothing says why and leaves no empty tab; a damaged file keeps what
-// was read and says that it is incomplete.
+// A load that produces nothing says why and leaves no empty tab.
 TEST_F(TOpenSaveTest, FailedLoadsAreReported)
 {
     Open(MakeBmp("kept.bmp", 8, 8));
@@ -121,20 +120,13 @@ TEST_F(TOpenSaveTest, FailedLoadsAreReported)
     }
     EXPECT_EQ(TabText(0), "kept.bmp");
 
-    // A truncated file: what the reader kept stays in a tab marked incomplete, or, when it
-    // kept nothing, no tab stays; either way the message names the file.
+    // A BMP cut in the middle of its pixels is refused (the reader wants every row in the file
+    // before it reads one): the error box names the file and no tab stays.
     Script->ChooseOpen(truncated).Answer(TModalResult::mrOk);
     Form->Ouvrir1_oldClick();
     const QString message = Script->ShownTexts().last();
-    EXPECT_TRUE(message.contains(truncated)) << message.toStdString();
-    if (Form->DocumentCount() == 2) {
-        EXPECT_TRUE(message.contains("incomplète")) << message.toStdString();
-        EXPECT_FALSE(View()->IEBitmap().Empty());
-        EXPECT_EQ(TabText(1), "cut.bmp");
-        Form->fermerClick();
-    } else {
-        EXPECT_EQ(Form->DocumentCount(), 1);
-    }
+    EXPECT_TRUE(message.contains(truncated) && message.contains("Windows Bitmap")) << message.toStdString();
+    EXPECT_EQ(Form->DocumentCount(), 1);
 
     // A file that cannot be opened at all goes to the error box; no empty tab stays.
     Script->ChooseOpen(WorkPath("missing.bmp")).AcceptError();
