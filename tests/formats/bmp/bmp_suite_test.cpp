@@ -2,6 +2,7 @@
 // tests, each with the outcome we promise for it. Pixels are compared with ImageMagick's decode of
 // the suite's reference render.
 #include "formats/bmp/bmp.h"
+#include "formats/core/row_bits.h"
 #include "formats/imageio/image_io.h"
 #include "tests/support/peer_tools.h"
 
@@ -96,9 +97,9 @@ const TSuiteFile Files[] = {
     {"bmpsuite/b/badplanes.bmp", D, nullptr, B8, 0, "planes are not checked"},
     {"bmpsuite/b/badrle.bmp", D, nullptr, B8, 0, "runs past the bitmap are dropped"},
     {"bmpsuite/b/badwidth.bmp", A, nullptr, B8, 0, ""},
-    {"bmpsuite/b/pal8badindex.bmp", D, nullptr, B8, 0, "indexes past the palette are black"},
+    {"bmpsuite/b/pal8badindex.bmp", D, nullptr, B8, 0, "indexes past the palette are black (checked below)"},
     {"bmpsuite/b/reallybig.bmp", A, nullptr, B8, 0, ""},
-    {"bmpsuite/b/rletopdown.bmp", D, nullptr, B8, 0, "read top-down"},
+    {"bmpsuite/b/rletopdown.bmp", M, "bmpsuite/html/pal8.png", B8, 0, "read top-down"},
     {"bmpsuite/b/shortfile.bmp", A, nullptr, B8, 0, "rows missing"},
 
     {"pillow-images/bmp/clipboard.dib", A, nullptr, B8, 0, "no file header: a clipboard DIB, not a file"},
@@ -116,20 +117,17 @@ const TSuiteFile Files[] = {
     {"pillow-images/bmp/rgb32bf-rgba.bmp", M, "pillow-images/bmp/rgb32bf-rgba.bmp", B8, 0, "alpha is not kept"},
 };
 
-// Largest channel difference where the reference is not fully transparent, the reference cut to
-// the file's field bits; -1 when the sizes differ.
-int Difference(const TRgbImage& ours, const TRgbImage& reference, const TRgbImage& alpha, std::array<int, 3> bits)
+// Our picture against the reference where the reference is not fully transparent (transparent
+// pixels take ours), the reference cut to the file's field bits.
+::testing::AssertionResult MatchesReference(const TRgbImage& ours, const TRgbImage& reference, const TRgbImage& alpha,
+                                            std::array<int, 3> bits, int tolerance)
 {
-    if (!ours.Valid() || ours.width != reference.width || ours.height != reference.height ||
-        alpha.rgb.size() != reference.rgb.size())
-        return -1;
-    int worst = 0;
-    for (size_t i = 0; i < reference.rgb.size(); ++i) {
-        if (alpha.rgb[i - i % 3] == 0) continue;
-        const int keep = 0xFF & (0xFF << (8 - bits[i % 3]));
-        worst = std::max(worst, std::abs(ours.rgb[i] - (reference.rgb[i] & keep)));
-    }
-    return worst;
+    if (alpha.rgb.size() != reference.rgb.size() || ours.rgb.size() != reference.rgb.size())
+        return ImagesMatch(ours, reference, tolerance);  // names the sizes
+    TRgbImage cut = reference;
+    for (size_t i = 0; i < cut.rgb.size(); ++i)
+        cut.rgb[i] = alpha.rgb[i - i % 3] == 0 ? ours.rgb[i] : uint8_t(cut.rgb[i] & (0xFF << (8 - bits[i % 3])));
+    return ImagesMatch(ours, cut, tolerance);
 }
 
 // Reads bytes with the BMP reader; returns Aborting.
@@ -169,10 +167,36 @@ TEST(BmpSuiteTest, EveryFileHasItsOutcome)
         const std::string reference = PeerSuite(f.Reference);
         const TRgbImage expected = PeerDecode(dir, reference);
         ASSERT_TRUE(expected.Valid()) << reference;
-        const int difference = Difference(ToRgb(b), expected, PeerAlpha(dir, reference), f.Bits);
-        EXPECT_GE(difference, 0) << "size differs from " << f.Reference;
-        EXPECT_LE(difference, f.Tolerance) << f.Why;
+        EXPECT_TRUE(MatchesReference(ToRgb(b), expected, PeerAlpha(dir, reference), f.Bits, f.Tolerance)) << f.Why;
     }
+}
+
+// Pixels whose index lies past the colours the header declares show black; the others show the
+// picture every pal8 file holds. Which pixels those are comes from the file's own bytes.
+TEST(BmpSuiteTest, IndexesPastThePaletteAreBlack)
+{
+    REQUIRE_SUITES();
+    REQUIRE_TOOLS("convert");
+    TTempDir dir;
+    const std::vector<uint8_t> file = ReadFile(PeerSuite("bmpsuite/b/pal8badindex.bmp"));
+    ASSERT_GT(file.size(), 54u);
+    const uint32_t pixels = IEGetLE32(file.data() + 10), colours = IEGetLE32(file.data() + 46);
+    TRgbImage expected = PeerDecode(dir, PeerSuite("bmpsuite/html/pal8.png"));
+    ASSERT_TRUE(expected.Valid());
+    const size_t stride = (size_t(expected.width) + 3) / 4 * 4;
+    ASSERT_GE(file.size(), pixels + stride * size_t(expected.height));
+    int bad = 0;
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x)
+            if (file[pixels + size_t(expected.height - 1 - y) * stride + size_t(x)] >= colours) {
+                std::fill_n(expected.rgb.begin() + 3 * (std::ptrdiff_t(y) * expected.width + x), 3, 0);
+                ++bad;
+            }
+    EXPECT_GT(bad, 1000);
+    TImageIO io;
+    io.LoadFromFile(PeerSuite("bmpsuite/b/pal8badindex.bmp"));
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_TRUE(ImagesMatch(ToRgb(*io.IEBitmap()), expected));
 }
 
 TEST(BmpSuiteTest, TableCoversEverySuiteFile)

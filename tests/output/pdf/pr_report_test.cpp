@@ -210,7 +210,10 @@ TEST(PRReport, EventsRunAroundThePrint) {
 }
 
 TEST(PRReport, PropertiesAreLockedWhileADocumentIsOpen) {
+    TTempDir dir;
+    TProgramPage layout;
     TPReport report;
+    report.FileName = dir / "first.pdf";
     report.BeginReport();
     const std::vector<std::pair<std::function<void()>, std::string>> setters = {
         {[&] { report.SetAuthor("a"); }, "SetAuthor --invalid operation."},
@@ -228,8 +231,13 @@ TEST(PRReport, PropertiesAreLockedWhileADocumentIsOpen) {
     };
     for (const auto& [set, message] : setters) ExpectThrowMessage<EPdfInvalidOperation>(set, message);
     EXPECT_EQ(report.Title(), "");
-    report.FileName = "other.pdf";  // always allowed
+    // The file name can still change, and the document goes to the new one.
+    report.FileName = dir / "other.pdf";
     report.CompressionMethod = cmNone;
+    report.PrintPage(layout.Page);
+    report.EndReport();
+    EXPECT_FALSE(std::filesystem::exists(dir / "first.pdf"));
+    ExpectQpdfClean(dir / "other.pdf");
 }
 
 TEST(PRReport, DocumentPropertiesReachTheFile) {
