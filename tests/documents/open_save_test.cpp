@@ -21,6 +21,10 @@
 #include <QComboBox>
 #include <QTabWidget>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 using TOpenSaveTest = TFormTest;
@@ -333,8 +337,31 @@ TEST_F(TOpenSaveTest, UnwritableNameWritesNothingAndStaysModified)
     });
 }
 
+// Save all writes into the program's own folder, which every test process of this program
+// shares: under ctest -j the tests that use it take this lock first, one at a time.
+class TProgramFolderLock {
+public:
+    TProgramFolderLock()
+    {
+        const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(".save-all.lock");
+        FHandle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_GE(FHandle, 0) << path.toStdString();
+        if (FHandle >= 0) EXPECT_EQ(::flock(FHandle, LOCK_EX), 0);
+    }
+    ~TProgramFolderLock()
+    {
+        if (FHandle >= 0) ::close(FHandle);  // closing releases the lock
+    }
+    TProgramFolderLock(const TProgramFolderLock&) = delete;
+    TProgramFolderLock& operator=(const TProgramFolderLock&) = delete;
+
+private:
+    int FHandle = -1;
+};
+
 TEST_F(TOpenSaveTest, SaveAllWritesTheActiveTabIntoTheProgramFolder)
 {
+    const TProgramFolderLock lock;
     Form->langage->SetItemIndex(1);  // the name stays French in English
     Open(MakeBmp("a.bmp", 6, 6));
     Open(MakeBmp("b.bmp", 7, 7));
@@ -372,6 +399,7 @@ TEST_F(TOpenSaveTest, SaveAllWritesTheActiveTabIntoTheProgramFolder)
 // writes without showing it; one that leaves handled alone lets the dialog show.
 TEST_F(TOpenSaveTest, OptionsHookReplacesTheDialogOnlyWhenHandled)
 {
+    const TProgramFolderLock lock;
     Open(MakeBmp("a.bmp", 6, 6));
     const QString expected = QDir(QCoreApplication::applicationDirPath()).filePath("Image 0.bmp");
     QFile::remove(expected);
