@@ -10,12 +10,13 @@ function(numerak_add_child_directories)
 endfunction()
 
 # numerak_add_gtest(NAME SOURCES src... LIBS lib... [LABELS l...] [PROPERTIES name value...])
-# A GoogleTest executable registered with CTest test by test. Peer-suite and fixture folders
-# reach the tests as NUMERAK_PEER_SUITES and NUMERAK_FIXTURES.
+# A GoogleTest executable registered with CTest test by test, linked with the test-support
+# library. Peer-suite and fixture folders reach the tests as NUMERAK_PEER_SUITES and
+# NUMERAK_FIXTURES.
 function(numerak_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} numerak_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     NUMERAK_PEER_SUITES="${PROJECT_SOURCE_DIR}/../shared/peer-suites"
     NUMERAK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"

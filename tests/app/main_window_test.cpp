@@ -58,8 +58,8 @@ TEST_F(MainWindowTest, CommandsStartInTheirDesignState)
     EXPECT_TRUE(form->CheckBox3->isChecked());
     EXPECT_EQ(form->themes->currentText(), QStringLiteral("Pas de thème"));
     EXPECT_EQ(form->themes->itemText(form->themes->count() - 1), QStringLiteral("Autre..."));
-    EXPECT_EQ(form->ImageList1.Count, 27);
-    for (int i = 0; i < TImageList::Count; ++i) EXPECT_FALSE(form->ImageList1.Icon(i).isNull()) << i;
+    // 27 pictures of 16 × 16 pixels.
+    for (int i = 0; i < 27; ++i) EXPECT_EQ(form->ImageList1.Icon(i).pixmap(16, 16).size(), QSize(16, 16)) << i;
 }
 
 TEST_F(MainWindowTest, WindowSnapsBackToItsMinimumSize)

@@ -1,13 +1,13 @@
 // numerak-convert as users run it: BMP files of every kind ImageMagick writes, both directions,
 // --info, the batch form, exit statuses and what a failure leaves on disk.
 #include "formats/core/row_bits.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -49,7 +49,7 @@ class ConvertTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+        REQUIRE_TOOLS("convert");
     }
     TTempDir Dir;
 };
@@ -105,9 +105,7 @@ TEST_F(ConvertTest, ImageMagickBmpFilesConvertToPngAndReportTheirParameters)
         ASSERT_EQ(KindOf(bmp), c.kind) << "ImageMagick wrote another kind than this row is about";
         ASSERT_TRUE(RunConvert(Quoted(bmp) + " " + Quoted(png)));
         const TRgbImage expected = PeerDecode(Dir, bmp);
-        const int difference = MaxDifference(PeerDecode(Dir, png), expected);
-        EXPECT_GE(difference, 0) << "sizes differ";
-        EXPECT_LE(difference, c.tolerance);
+        EXPECT_TRUE(ImagesMatch(PeerDecode(Dir, png), expected, c.tolerance));
 
         auto info = InfoFields(bmp);
         EXPECT_EQ(info["Width"], "37");
@@ -155,11 +153,11 @@ TEST_F(ConvertTest, PpmToBmpFollowsTheSetFields)
         ASSERT_TRUE(RunConvert(std::string(c.sets) + " --set DpiX=300 --set DpiY=150 " + Quoted(ppm) + " " + Quoted(bmp)));
         EXPECT_EQ(KindOf(bmp), c.kind);
         if (c.peerReads) {
-            EXPECT_EQ(MaxDifference(PeerDecode(Dir, bmp), source), 0);
+            EXPECT_TRUE(ImagesMatch(PeerDecode(Dir, bmp), source));
         } else {
             const std::string back = Dir / "back.ppm";
             ASSERT_TRUE(RunConvert("--set BitsPerSample=8 --set SamplesPerPixel=3 " + Quoted(bmp) + " " + Quoted(back)));
-            EXPECT_EQ(MaxDifference(ParsePpm(ReadFile(back)), source), 0);
+            EXPECT_TRUE(ImagesMatch(ParsePpm(ReadFile(back)), source));
         }
         if (c.kind.HeaderSize != 12) {
             auto info = InfoFields(bmp);
@@ -193,7 +191,7 @@ TEST_F(ConvertTest, BatchNamesOutputsByTheFirstDotAndConvertsEveryFile)
         for (const Case& c : cases) {
             const TRgbImage output = PeerDecode(Dir, Dir / c.output);
             EXPECT_TRUE(output.Valid()) << c.output;
-            EXPECT_EQ(MaxDifference(output, PeerDecode(Dir, Dir / c.input)), 0) << c.output;
+            EXPECT_TRUE(ImagesMatch(output, PeerDecode(Dir, Dir / c.input))) << c.output;
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir / "out"), {}), std::ssize(cases));
     }
@@ -213,8 +211,8 @@ TEST_F(ConvertTest, BatchReportsInputsThatWouldShareAnOutput)
     EXPECT_NE(errors.find("scan.page2.ppm"), std::string::npos) << errors;
     EXPECT_NE(errors.find("scan.bmp"), std::string::npos) << errors;
     // The first file keeps its output, the others are converted as usual.
-    EXPECT_EQ(MaxDifference(PeerDecode(Dir, Dir / "out/scan.bmp"), Colours(8, 8, 2)), 0);
-    EXPECT_EQ(MaxDifference(PeerDecode(Dir, Dir / "out/other.bmp"), Colours(7, 7, 4)), 0);
+    EXPECT_TRUE(ImagesMatch(PeerDecode(Dir, Dir / "out/scan.bmp"), Colours(8, 8, 2)));
+    EXPECT_TRUE(ImagesMatch(PeerDecode(Dir, Dir / "out/other.bmp"), Colours(7, 7, 4)));
 }
 
 TEST_F(ConvertTest, ExitStatusAndErrorsNameTheFile)
@@ -256,7 +254,7 @@ TEST_F(ConvertTest, ExitStatusAndErrorsNameTheFile)
         }
     }
     // The good file of the failing batch was still converted.
-    EXPECT_EQ(MaxDifference(PeerDecode(Dir, Dir / "out/good.png"), Colours(5, 5, 3)), 0);
+    EXPECT_TRUE(ImagesMatch(PeerDecode(Dir, Dir / "out/good.png"), Colours(5, 5, 3)));
     EXPECT_FALSE(std::filesystem::exists(Dir / "x.png"));
     EXPECT_FALSE(std::filesystem::exists(Dir / "x.unknown"));
 }

@@ -12,21 +12,43 @@ namespace {
 
 using TAdjustmentsTest = TFormTest;
 
-// Every one-step operation marks the document modified and can be taken back once.
+// Number of white pixels of a 1-bit bitmap.
+int WhitePixels(const TIEBitmap& b)
+{
+    int white = 0;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) white += (b.ScanLine(y)[x / 8] >> (7 - x % 8)) & 1;
+    return white;
+}
+
+// Every one-step operation changes the picture as it says, marks the document modified and can
+// be taken back once. Pixel (3, 4) of the page is blue 3, green 4, red 77.
 TEST_F(TAdjustmentsTest, OneStepOperationsMarkModifiedAndUndo)
 {
-    const std::pair<const char*, void (TForm1::*)()> operations[] = {
-        {"negative", &TForm1::Ngatif1_oldClick},
-        {"grey", &TForm1::EchelledeGris1_oldClick},
-        {"black and white", &TForm1::NoirBlanc1_oldClick},
-        {"true colour", &TForm1::Couluersvraies1_oldClick},
+    using TBgr = std::array<uint8_t, 3>;
+    const struct {
+        const char* Name;
+        void (TForm1::*Operation)();
+        std::function<void(const TIEBitmap&)> Check;
+    } operations[] = {
+        {"negative", &TForm1::Ngatif1_oldClick, [](const TIEBitmap& b) { EXPECT_EQ(PixelAt(b, 3, 4), (TBgr{252, 251, 178})); }},
+        // (77 × 21 + 4 × 71 + 3 × 8) / 100
+        {"grey", &TForm1::EchelledeGris1_oldClick, [](const TIEBitmap& b) { EXPECT_EQ(PixelAt(b, 3, 4), (TBgr{19, 19, 19})); }},
+        // Every pixel is darker than 12 %: ordered dithering leaves most of them black.
+        {"black and white", &TForm1::NoirBlanc1_oldClick,
+         [](const TIEBitmap& b) {
+             ASSERT_EQ(b.PixelFormat(), ipf1Bit);
+             EXPECT_LT(WhitePixels(b), 16 * 16 / 4);
+         }},
+        {"true colour", &TForm1::Couluersvraies1_oldClick, [](const TIEBitmap& b) { EXPECT_EQ(PixelAt(b, 3, 4), (TBgr{3, 4, 77})); }},
     };
-    for (auto [name, operation] : operations) {
+    for (const auto& [name, operation, check] : operations) {
         SCOPED_TRACE(name);
         Open(MakeBmp("page.bmp", 16, 16));
         TIEBitmap& b = View()->IEBitmap();
         const auto before = PixelAt(b, 3, 4);
         (Form.get()->*operation)();
+        check(b);
         EXPECT_EQ(View()->Tag, 1);
         Form->Annuler1_oldClick();
         Form->Annuler1_oldClick();  // the copy is not consumed
@@ -49,7 +71,7 @@ TEST_F(TAdjustmentsTest, DialogsMarkModifiedWhetherConfirmedOrNot)
 {
     Open(MakeBmp("page.bmp", 8, 8));
     const auto start = PixelAt(View()->IEBitmap(), 1, 1);
-    WhenModal<TPreviewsDialog>([](TPreviewsDialog& d) {
+    const auto effects = WhenModal<TPreviewsDialog>([](TPreviewsDialog& d) {
         EXPECT_EQ(d.PageTitles().first(), "Filtre personnalisé");
         d.reject();
     });
@@ -59,7 +81,7 @@ TEST_F(TAdjustmentsTest, DialogsMarkModifiedWhetherConfirmedOrNot)
 
     View()->Tag = 0;
     Form->langage->SetItemIndex(1);  // the dialog follows the window's language
-    WhenModal<TPreviewsDialog>([](TPreviewsDialog& d) {
+    const auto colours = WhenModal<TPreviewsDialog>([](TPreviewsDialog& d) {
         EXPECT_EQ(d.PageTitles().first(), "Contrast");
         EXPECT_EQ(d.windowTitle(), "Previews");
         d.Pages()->setCurrentIndex(3);  // RGB

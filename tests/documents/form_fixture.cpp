@@ -3,9 +3,7 @@
 #include "formats/imageio/image_io.h"
 #include "platform/view/image_view.h"
 
-#include <QApplication>
 #include <QTabWidget>
-#include <QTimer>
 
 void TFormTest::SetUp()
 {
@@ -66,18 +64,6 @@ bool TFormTest::Enabled(const char* objectName) const
     if (auto* widget = Form->findChild<QWidget*>(objectName)) return widget->isEnabled();
     ADD_FAILURE() << "no control " << objectName;
     return false;
-}
-
-void WhenModalWidget(std::function<bool(QWidget*)> act)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && act(modal)) {
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start(5);
 }
 
 std::array<uint8_t, 3> PixelAt(const TIEBitmap& bitmap, int x, int y)

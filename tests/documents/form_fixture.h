@@ -1,5 +1,5 @@
 #pragma once
-// The main window as start-up makes it, under the GUI harness, plus helpers to make image files and to answer the program's own modal dialogs.
+// The main window as start-up makes it, under the GUI harness, plus helpers to make image files.
 
 #include "tests/harness/gui_test.h"
 
@@ -10,6 +10,8 @@
 
 class TImageView;
 class TIEBitmap;
+
+using test_support::WhenModal;
 
 class TFormTest : public TGuiTest {
 protected:
@@ -29,21 +31,6 @@ protected:
     TScriptedDialogs* Script = nullptr;
     std::unique_ptr<TForm1> Form;
 };
-
-// Runs act on the first modal dialog of type T shown from now on.
-template <class T>
-void WhenModal(std::function<void(T&)> act);
-void WhenModalWidget(std::function<bool(QWidget*)> act);
-
-template <class T>
-void WhenModal(std::function<void(T&)> act)
-{
-    WhenModalWidget([act](QWidget* w) {
-        T* dialog = qobject_cast<T*>(w);
-        if (dialog) act(*dialog);
-        return dialog != nullptr;
-    });
-}
 
 // Pixel (x, y) of a 24-bit bitmap as blue, green, red.
 std::array<uint8_t, 3> PixelAt(const TIEBitmap& bitmap, int x, int y);

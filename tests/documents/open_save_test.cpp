@@ -6,6 +6,7 @@
 #include "platform/errors/errors.h"
 #include "platform/proc/io_previews_dialog.h"
 #include "platform/view/image_view.h"
+#include "tests/support/peer_required.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -20,16 +21,21 @@
 #include <QComboBox>
 #include <QTabWidget>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 using TOpenSaveTest = TFormTest;
 
 TEST_F(TOpenSaveTest, OpenShowsCaptionTabNameAndStatus)
 {
+    REQUIRE_TOOLS("convert");
     const QString path = WorkPath("scan.tif");
     const int made = QProcess::execute("convert", {"-size", "1700x2200", "xc:white", "-units", "PixelsPerInch", "-density", "200",
                                                    "-compress", "lzw", path});
-    if (made != 0) GTEST_SKIP() << "ImageMagick's convert is not available";
+    ASSERT_EQ(made, 0);
     Open(path);
     ASSERT_EQ(Form->DocumentCount(), 1);
     EXPECT_EQ(Form->windowTitle(), "Numerak! 3.0 : " + path);
@@ -80,8 +86,7 @@ TEST_F(TOpenSaveTest, CancelledOpenCreatesNoTab)
     EXPECT_EQ(Form->windowTitle(), "Numerak! 3.0");
 }
 
-// A load that produces nothing says why and leaves no empty tab; a damaged file keeps what
-// was read and says that it is incomplete.
+// A load that produces nothing says why and leaves no empty tab.
 TEST_F(TOpenSaveTest, FailedLoadsAreReported)
 {
     Open(MakeBmp("kept.bmp", 8, 8));
@@ -119,20 +124,13 @@ TEST_F(TOpenSaveTest, FailedLoadsAreReported)
     }
     EXPECT_EQ(TabText(0), "kept.bmp");
 
-    // A truncated file: what the reader kept stays in a tab marked incomplete, or, when it
-    // kept nothing, no tab stays; either way the message names the file.
+    // A BMP cut in the middle of its pixels is refused (the reader wants every row in the file
+    // before it reads one): the error box names the file and no tab stays.
     Script->ChooseOpen(truncated).Answer(TModalResult::mrOk);
     Form->Ouvrir1_oldClick();
     const QString message = Script->ShownTexts().last();
-    EXPECT_TRUE(message.contains(truncated)) << message.toStdString();
-    if (Form->DocumentCount() == 2) {
-        EXPECT_TRUE(message.contains("incomplète")) << message.toStdString();
-        EXPECT_FALSE(View()->IEBitmap().Empty());
-        EXPECT_EQ(TabText(1), "cut.bmp");
-        Form->fermerClick();
-    } else {
-        EXPECT_EQ(Form->DocumentCount(), 1);
-    }
+    EXPECT_TRUE(message.contains(truncated) && message.contains("Windows Bitmap")) << message.toStdString();
+    EXPECT_EQ(Form->DocumentCount(), 1);
 
     // A file that cannot be opened at all goes to the error box; no empty tab stays.
     Script->ChooseOpen(WorkPath("missing.bmp")).AcceptError();
@@ -246,8 +244,9 @@ QString PeerIdentify(const QString& path)
 // by the lossless ones.
 TEST_F(TOpenSaveTest, SavesInEachWritableFormat)
 {
+    REQUIRE_TOOLS("identify");
     Open(MakeBmp("page.bmp", 40, 30));
-    const bool peer = !PeerIdentify(WorkPath("page.bmp")).isEmpty();
+    ASSERT_FALSE(PeerIdentify(WorkPath("page.bmp")).isEmpty());
     struct TCase {
         int FilterIndex;
         const char* Name;
@@ -278,12 +277,10 @@ TEST_F(TOpenSaveTest, SavesInEachWritableFormat)
             EXPECT_EQ(PixelAt(*check.IEBitmap(), 39, 29), PixelAt(View()->IEBitmap(), 39, 29));
             EXPECT_EQ(PixelAt(*check.IEBitmap(), 3, 2), PixelAt(View()->IEBitmap(), 3, 2));
         }
-        if (peer) {
-            const QString found = PeerIdentify(path);
-            EXPECT_TRUE(found.endsWith(" 40x30")) << found.toStdString();
-            if (c.PeerFormat) {
-                EXPECT_TRUE(found.startsWith(QString(c.PeerFormat) + ' ')) << found.toStdString();
-            }
+        const QString found = PeerIdentify(path);
+        EXPECT_TRUE(found.endsWith(" 40x30")) << found.toStdString();
+        if (c.PeerFormat) {
+            EXPECT_TRUE(found.startsWith(QString(c.PeerFormat) + ' ')) << found.toStdString();
         }
     }
     // The two BMP types write the two header forms.
@@ -326,9 +323,9 @@ TEST_F(TOpenSaveTest, UnwritableNameWritesNothingAndStaysModified)
 }
 
 // Answers the image-options dialog of save all, choosing the bit depth when bits is given.
-void AnswerOptions(bool confirm, int bits = 0)
+[[nodiscard]] test_support::TModalStep AnswerOptions(bool confirm, int bits = 0)
 {
-    WhenModal<TIOPreviewsDialog>([confirm, bits](TIOPreviewsDialog& d) {
+    return WhenModal<TIOPreviewsDialog>([confirm, bits](TIOPreviewsDialog& d) {
         EXPECT_EQ(d.Pages()->count(), 1);
         EXPECT_EQ(d.Pages()->tabText(0), "BMP");
         if (bits) {
@@ -340,8 +337,31 @@ void AnswerOptions(bool confirm, int bits = 0)
     });
 }
 
+// Save all writes into the program's own folder, which every test process of this program
+// shares: under ctest -j the tests that use it take this lock first, one at a time.
+class TProgramFolderLock {
+public:
+    TProgramFolderLock()
+    {
+        const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(".save-all.lock");
+        FHandle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_GE(FHandle, 0) << path.toStdString();
+        if (FHandle >= 0) EXPECT_EQ(::flock(FHandle, LOCK_EX), 0);
+    }
+    ~TProgramFolderLock()
+    {
+        if (FHandle >= 0) ::close(FHandle);  // closing releases the lock
+    }
+    TProgramFolderLock(const TProgramFolderLock&) = delete;
+    TProgramFolderLock& operator=(const TProgramFolderLock&) = delete;
+
+private:
+    int FHandle = -1;
+};
+
 TEST_F(TOpenSaveTest, SaveAllWritesTheActiveTabIntoTheProgramFolder)
 {
+    const TProgramFolderLock lock;
     Form->langage->SetItemIndex(1);  // the name stays French in English
     Open(MakeBmp("a.bmp", 6, 6));
     Open(MakeBmp("b.bmp", 7, 7));
@@ -349,13 +369,13 @@ TEST_F(TOpenSaveTest, SaveAllWritesTheActiveTabIntoTheProgramFolder)
     const QString expected = QDir(QCoreApplication::applicationDirPath()).filePath("Image 0.bmp");
     QFile::remove(expected);
 
-    AnswerOptions(false);
+    const auto cancel = AnswerOptions(false);
     Form->CustomItem1Click();
     EXPECT_FALSE(QFileInfo::exists(expected));
     EXPECT_EQ(View()->Tag, 1);
     EXPECT_FALSE(Form->ProgressBar1->isVisible());
 
-    AnswerOptions(true);
+    const auto confirm = AnswerOptions(true);
     Form->CustomItem1Click();
     ASSERT_TRUE(QFileInfo::exists(expected));
     EXPECT_EQ(TabText(0), expected);
@@ -364,7 +384,7 @@ TEST_F(TOpenSaveTest, SaveAllWritesTheActiveTabIntoTheProgramFolder)
     EXPECT_EQ(View()->Tag, 0);
     // Save all replaces its own file without a question, in the depth the options gave.
     View()->Tag = 1;
-    AnswerOptions(true, 8);
+    const auto eightBits = AnswerOptions(true, 8);
     Form->CustomItem1Click();
     EXPECT_EQ(BmpField(expected, 28, 2), 8u);
     EXPECT_EQ(View()->Tag, 0);
@@ -379,6 +399,7 @@ TEST_F(TOpenSaveTest, SaveAllWritesTheActiveTabIntoTheProgramFolder)
 // writes without showing it; one that leaves handled alone lets the dialog show.
 TEST_F(TOpenSaveTest, OptionsHookReplacesTheDialogOnlyWhenHandled)
 {
+    const TProgramFolderLock lock;
     Open(MakeBmp("a.bmp", 6, 6));
     const QString expected = QDir(QCoreApplication::applicationDirPath()).filePath("Image 0.bmp");
     QFile::remove(expected);
@@ -394,7 +415,7 @@ TEST_F(TOpenSaveTest, OptionsHookReplacesTheDialogOnlyWhenHandled)
     EXPECT_EQ(View()->Tag, 0);
     QFile::remove(expected);
 
-    AnswerOptions(false);
+    const auto cancel = AnswerOptions(false);
     Form->CustomItem1Click();
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(QFileInfo::exists(expected));

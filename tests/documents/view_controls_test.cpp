@@ -35,25 +35,25 @@ TEST_F(TViewControlsTest, FitTextRoundsTheFittedZoomDownToATenth)
     Open(MakeBmp("tall.bmp", 2000, 3000));
     Form->zoom->setEditText("50");
     Form->zoom->setEditText("Ajuster");
-    View()->SetAutoFit(false);
-    // What the window fits to, and the rule applied to it.
-    TImageView probe;
-    probe.setFrameShape(View()->frameShape());
-    probe.resize(View()->size());
-    probe.IEBitmap().Allocate(2000, 3000, ipf1Bit);
-    probe.setHorizontalScrollBarPolicy(View()->horizontalScrollBarPolicy());
-    probe.setVerticalScrollBarPolicy(View()->verticalScrollBarPolicy());
-    probe.Fit();
-    const int position = int(std::trunc(probe.Zoom() * 10));
-    EXPECT_EQ(Form->TrackBar1->value(), position);
+    // The image at the final zoom fits the window without scroll bars, and a tenth of a percent
+    // more would not.
+    const QSize area = View()->maximumViewportSize();
+    const auto fits = [&](int position) { return 2000 * position <= area.width() * 1000 && 3000 * position <= area.height() * 1000; };
+    const int position = Form->TrackBar1->value();
+    EXPECT_TRUE(fits(position)) << position << " in " << area.width() << "x" << area.height();
+    EXPECT_FALSE(fits(position + 1)) << position << " in " << area.width() << "x" << area.height();
     EXPECT_NEAR(View()->Zoom(), position / 10.0, 1e-9);
     EXPECT_FALSE(View()->AutoFit());
 }
 
 TEST_F(TViewControlsTest, TrackBarWithoutDocumentDoesNothing)
 {
-    Form->TrackBar1->setValue(5000);
+    const QString status = Form->StatusText(), title = Form->windowTitle(), zoom = Form->zoom->currentText();
+    Form->TrackBar1->setValue(5000);  // a new position: the handler runs
     EXPECT_EQ(Form->DocumentCount(), 0);
+    EXPECT_EQ(Form->StatusText(), status);
+    EXPECT_EQ(Form->windowTitle(), title);
+    EXPECT_EQ(Form->zoom->currentText(), zoom);
 }
 
 TEST_F(TViewControlsTest, RotateFlipMirrorAndTheirUndo)
@@ -126,7 +126,11 @@ TEST_F(TViewControlsTest, CopyAndPasteThroughTheClipboard)
 {
     Open(MakeBmp("page.bmp", 64, 48));
     Form->Copier1_oldClick();
-    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(64, 48));
+    // Pixel (x, y) of the file is red 77, green y, blue x.
+    const QImage whole = QApplication::clipboard()->image();
+    EXPECT_EQ(whole.size(), QSize(64, 48));
+    EXPECT_EQ(whole.pixel(5, 6), qRgb(77, 6, 5));
+    EXPECT_EQ(whole.pixel(63, 47), qRgb(77, 47, 63));
     Form->Coller1_oldClick();
     ASSERT_EQ(Form->DocumentCount(), 2);
     EXPECT_EQ(TabText(1), "Image 1");
@@ -136,13 +140,17 @@ TEST_F(TViewControlsTest, CopyAndPasteThroughTheClipboard)
 
     View()->SetSelection(QRect(10, 10, 20, 5));
     Form->Copy1_oldClick();
-    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(20, 5));
+    const QImage part = QApplication::clipboard()->image();
+    EXPECT_EQ(part.size(), QSize(20, 5));
+    EXPECT_EQ(part.pixel(0, 0), qRgb(77, 10, 10));
+    EXPECT_EQ(part.pixel(19, 4), qRgb(77, 14, 29));
 }
 
 TEST_F(TViewControlsTest, PasteIntoAnEmptyWindow)
 {
     QImage picture(640, 480, QImage::Format_RGB32);
     picture.fill(qRgb(1, 2, 3));
+    picture.setPixel(7, 9, qRgb(200, 100, 50));
     QApplication::clipboard()->setImage(picture);
     Form->Coller1_oldClick();
     ASSERT_EQ(Form->DocumentCount(), 1);
@@ -150,6 +158,8 @@ TEST_F(TViewControlsTest, PasteIntoAnEmptyWindow)
     EXPECT_EQ(Form->LastImageWidth, 640);
     EXPECT_EQ(Form->LastImageHeight, 480);
     EXPECT_EQ(TabText(0), "Image 0");
+    EXPECT_EQ(PixelAt(View()->IEBitmap(), 7, 9), (std::array<uint8_t, 3>{50, 100, 200}));
+    EXPECT_EQ(PixelAt(View()->IEBitmap(), 8, 9), (std::array<uint8_t, 3>{3, 2, 1}));
     for (const char* off : {"retour45", "SpeedButton10", "SpeedButton9"}) EXPECT_FALSE(Enabled(off)) << off;
     for (const char* on : {"Copier1", "zoom", "hor"}) EXPECT_TRUE(Enabled(on)) << on;
 

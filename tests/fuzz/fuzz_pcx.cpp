@@ -1,4 +1,5 @@
-// libFuzzer target: the PCX reader, then the writer over what it decoded.
+// libFuzzer target: the PCX reader, then the writer over what it decoded, and the lossless
+// round trip.
 #include "formats/pcx/pcx.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -10,6 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (c.WorthWriting()) {
         TMemoryStream out;
         WritePcx(out, c.bitmap, c.params, c.progress);
+        CheckRoundTrip(c.bitmap, WritePcx, [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) {
+            ReadPcx(s, b, p, /*paramsOnly=*/false, r, s.Size());
+        });
     }
     return 0;
 }

@@ -1,4 +1,5 @@
-// libFuzzer target: the PNG reader, then the writer over what it decoded.
+// libFuzzer target: the PNG reader, then the writer over what it decoded, and the lossless
+// round trip.
 #include "formats/png/png.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -10,6 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<TIEBitmap> mask;
     ReadPng(in, c.bitmap, c.params, /*mergeBackground=*/false, mask, /*paramsOnly=*/false, c.progress);
     if (c.WorthWriting()) {
+        CheckRoundTrip(
+            c.bitmap,
+            [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WritePng(s, b, p, nullptr, r); },
+            [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) {
+                std::unique_ptr<TIEBitmap> backMask;
+                ReadPng(s, b, p, /*mergeBackground=*/false, backMask, /*paramsOnly=*/false, r);
+            });
         TMemoryStream out;
         c.bitmap.ConvertTo(ipf24RGB);
         WritePng(out, c.bitmap, c.params, mask.get(), c.progress);

@@ -1,4 +1,5 @@
-// libFuzzer target: the portable pixmap reader, then the writer over what it decoded.
+// libFuzzer target: the portable pixmap reader, then the writer over what it decoded, and the
+// lossless round trip.
 #include "formats/pxm/pxm.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -11,6 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (c.WorthWriting()) {
         TMemoryStream out;
         WritePxm(out, c.bitmap, c.params, c.progress);
+        CheckRoundTrip(c.bitmap, WritePxm, [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) {
+            ReadPxm(s, b, p, /*paramsOnly=*/false, r);
+        });
     }
     return 0;
 }

@@ -1,4 +1,5 @@
-// libFuzzer target: the TIFF reader (first two pages), then the writer over what it decoded.
+// libFuzzer target: the TIFF reader (first two pages), then the writer over what it decoded, and
+// the lossless round trip (LZW-coded).
 #include "formats/tiff/tiff.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -13,6 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadTiff(c.bitmap, in, pageCount, /*exifMode=*/false, /*useStreamPosition=*/false, /*paramsOnly=*/false, mask,
                  c.progress, c.params);
         if (c.WorthWriting()) {
+            CheckRoundTrip(
+                c.bitmap,
+                [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WriteTiff(s, /*append=*/false, b, r, p); },
+                [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) {
+                    int pages = 0;
+                    std::unique_ptr<TIEBitmap> backMask;
+                    ReadTiff(b, s, pages, false, false, /*paramsOnly=*/false, backMask, r, p);
+                },
+                [](TIOParamsVals& p) { p.TiffCompression = 5; });
             TMemoryStream out;
             c.bitmap.ConvertTo(ipf24RGB);
             WriteTiff(out, /*append=*/false, c.bitmap, c.progress, c.params);

@@ -4,27 +4,14 @@
 #include "app/startup.h"
 #include "platform/errors/errors.h"
 #include "platform/view/image_view.h"
+#include "tests/support/application.h"
 
 #include <QClipboard>
 #include <QTabWidget>
 
-namespace {
-TApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "numerak-test";
-    static char* argv[] = {name, nullptr};
-    static TApplication* application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new TApplication(argc, argv);
-    }();
-    return *application;
-}
-}  // namespace
-
 void TGuiTest::SetUp()
 {
-    Application();
+    test_support::TestApplication([](int& argc, char** argv) { return new TApplication(argc, argv); });
     ASSERT_TRUE(FRegistry.isValid());
     qputenv("NUMERAK_REGISTRY_DIR", FRegistry.path().toLocal8Bit());
     auto script = std::make_unique<TScriptedDialogs>();

@@ -2,10 +2,12 @@
 // TGuiTest: the fixture of every GUI test. It provides one TApplication for the process (the
 // offscreen platform unless QT_QPA_PLATFORM says otherwise), a fresh registry folder per test
 // (NUMERAK_REGISTRY_DIR), the scripted dialogs (an unexpected dialog fails the test with its
-// text; answers left over at the end fail it too), and an empty clipboard at both ends.
+// text; answers left over at the end fail it too), and an empty clipboard at both ends. The
+// program's own modal dialogs are answered with test_support::WhenModal.
 
 #include "app/main_form.h"
 #include "platform/dialogs/scripted_dialogs.h"
+#include "tests/support/modal_step.h"
 
 #include <gtest/gtest.h>
 

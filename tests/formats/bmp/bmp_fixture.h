@@ -2,11 +2,14 @@
 // Builders of small BMP streams and helpers to read pixels back.
 #include "formats/bmp/bmp.h"
 #include "formats/core/row_bits.h"
+#include "tests/support/codec_call.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+using test_support::TTestProgress;
 
 struct TBmpSpec {
     uint32_t HeaderSize = 40;
@@ -56,22 +59,18 @@ inline std::vector<uint8_t> MakeBmp(const TBmpSpec& s)
 inline bool Decode(const std::vector<uint8_t>& bytes, TIEBitmap& bitmap, TIOParamsVals& params)
 {
     TMemoryStream s(bytes.data(), bytes.size());
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
+    test_support::TTestProgress progress;
     ReadBmp(s, bitmap, int64_t(bytes.size()), /*paramsOnly=*/false, progress, params);
-    return aborting;
+    return progress.Aborting;
 }
 
 // Writes bitmap; returns the bytes (empty when the writer gave up).
 inline std::vector<uint8_t> Encode(TIEBitmap& bitmap, TIOParamsVals& params)
 {
     TMemoryStream s;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
+    test_support::TTestProgress progress;
     WriteBmp(s, bitmap, params, progress);
-    return aborting ? std::vector<uint8_t>() : s.Bytes();
+    return progress.Aborting ? std::vector<uint8_t>() : s.Bytes();
 }
 
 inline TRGB Pixel(const TIEBitmap& b, int x, int y) { return reinterpret_cast<const TRGB*>(b.ScanLine(y))[x]; }

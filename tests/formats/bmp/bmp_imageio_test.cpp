@@ -1,9 +1,14 @@
 // The BMP codec through TImageIO: atomic saves and resolution adjustment.
 #include "formats/imageio/image_io.h"
-#include "temp_dir.h"
+#include "tests/support/peer_tools.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+using namespace test_support;
 
 namespace {
 
@@ -53,14 +58,17 @@ TEST(BmpImageIOTest, SaveIntoMissingFolderThrowsAfterFinishWork)
 TEST(BmpImageIOTest, AutoAdjustDPISquaresThePixels)
 {
     TTempDir dir;
+    // Blocks of 2 × 2 pixels, red counting columns and green rows: nearest-neighbour stretching
+    // picks the same block whichever pixel of it a sample lands on, so each row and column of
+    // the result has a value worked out from where it came from.
+    auto block = [](int x, int y) { return CreateRGB(uint8_t(x / 2 * 12), uint8_t(y / 2 * 12), 50); };
     // The kept side's resolution becomes the image's, whichever of the two is larger.
     struct Case { int width, height, dpiX, dpiY, newWidth, newHeight, newDpi; bool filtered; };
     for (Case c : {Case{40, 20, 200, 100, 40, 40, 200, false}, Case{40, 20, 100, 200, 40, 10, 100, false},
                    Case{20, 40, 200, 100, 10, 40, 100, true}, Case{20, 40, 100, 200, 40, 40, 200, false},
                    Case{20, 40, 100, 100, 20, 40, 100, false}}) {
         TImageIO writer;
-        writer.IEBitmap()->Allocate(c.width, c.height, ipf24RGB);
-        writer.IEBitmap()->Fill(200);
+        Fill24(*writer.IEBitmap(), c.width, c.height, block);
         writer.Params.DpiX = c.dpiX;
         writer.Params.DpiY = c.dpiY;
         const std::string file = dir / "dpi.bmp";
@@ -79,7 +87,10 @@ TEST(BmpImageIOTest, AutoAdjustDPISquaresThePixels)
         EXPECT_EQ(io.Params.Height, c.newHeight);
         EXPECT_EQ(io.Params.DpiX, c.newDpi) << c.width << "x" << c.height << " at " << c.dpiX << "/" << c.dpiY;
         EXPECT_EQ(io.Params.DpiY, c.newDpi);
-        EXPECT_EQ(io.IEBitmap()->ScanLine(c.newHeight - 1)[0], 200);
+        TIEBitmap expected;
+        Fill24(expected, c.newWidth, c.newHeight,
+               [&](int x, int y) { return block(x * c.width / c.newWidth, y * c.height / c.newHeight); });
+        EXPECT_TRUE(ImagesMatch(ToRgb(*io.IEBitmap()), ToRgb(expected), c.filtered ? 6 : 0));
         EXPECT_FALSE(io.IEBitmap()->HasAlphaChannel()) << "a load drops the previous alpha channel";
     }
 }

@@ -249,17 +249,15 @@ TEST(BmpReadTest, ParamsOnlyLeavesBitmapAndProgressStops)
     TMemoryStream stream(bytes.data(), bytes.size());
     TIEBitmap b;
     TIOParamsVals p;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
+    TTestProgress progress;
     ReadBmp(stream, b, 0, /*paramsOnly=*/true, progress, p);
     EXPECT_TRUE(b.Empty());
     EXPECT_EQ(p.Height, 4);
 
     std::vector<int> reports;
-    progress.OnProgress = [&](void*, int percent) {
+    progress.Rec.OnProgress = [&](void*, int percent) {
         reports.push_back(percent);
-        if (percent >= 50) aborting = true;
+        if (percent >= 50) progress.Aborting = true;
     };
     stream.SetPosition(0);
     ReadBmp(stream, b, 0, /*paramsOnly=*/false, progress, p);

@@ -2,8 +2,9 @@
 // tests, each with the outcome we promise for it. Pixels are compared with ImageMagick's decode of
 // the suite's reference render.
 #include "formats/bmp/bmp.h"
+#include "formats/core/row_bits.h"
 #include "formats/imageio/image_io.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 #include <filesystem>
 #include <set>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -96,9 +97,9 @@ const TSuiteFile Files[] = {
     {"bmpsuite/b/badplanes.bmp", D, nullptr, B8, 0, "planes are not checked"},
     {"bmpsuite/b/badrle.bmp", D, nullptr, B8, 0, "runs past the bitmap are dropped"},
     {"bmpsuite/b/badwidth.bmp", A, nullptr, B8, 0, ""},
-    {"bmpsuite/b/pal8badindex.bmp", D, nullptr, B8, 0, "indexes past the palette are black"},
+    {"bmpsuite/b/pal8badindex.bmp", D, nullptr, B8, 0, "indexes past the palette are black (checked below)"},
     {"bmpsuite/b/reallybig.bmp", A, nullptr, B8, 0, ""},
-    {"bmpsuite/b/rletopdown.bmp", D, nullptr, B8, 0, "read top-down"},
+    {"bmpsuite/b/rletopdown.bmp", M, "bmpsuite/html/pal8.png", B8, 0, "read top-down"},
     {"bmpsuite/b/shortfile.bmp", A, nullptr, B8, 0, "rows missing"},
 
     {"pillow-images/bmp/clipboard.dib", A, nullptr, B8, 0, "no file header: a clipboard DIB, not a file"},
@@ -116,20 +117,17 @@ const TSuiteFile Files[] = {
     {"pillow-images/bmp/rgb32bf-rgba.bmp", M, "pillow-images/bmp/rgb32bf-rgba.bmp", B8, 0, "alpha is not kept"},
 };
 
-// Largest channel difference where the reference is not fully transparent, the reference cut to
-// the file's field bits; -1 when the sizes differ.
-int Difference(const TRgbImage& ours, const TRgbImage& reference, const TRgbImage& alpha, std::array<int, 3> bits)
+// Our picture against the reference where the reference is not fully transparent (transparent
+// pixels take ours), the reference cut to the file's field bits.
+::testing::AssertionResult MatchesReference(const TRgbImage& ours, const TRgbImage& reference, const TRgbImage& alpha,
+                                            std::array<int, 3> bits, int tolerance)
 {
-    if (!ours.Valid() || ours.width != reference.width || ours.height != reference.height ||
-        alpha.rgb.size() != reference.rgb.size())
-        return -1;
-    int worst = 0;
-    for (size_t i = 0; i < reference.rgb.size(); ++i) {
-        if (alpha.rgb[i - i % 3] == 0) continue;
-        const int keep = 0xFF & (0xFF << (8 - bits[i % 3]));
-        worst = std::max(worst, std::abs(ours.rgb[i] - (reference.rgb[i] & keep)));
-    }
-    return worst;
+    if (alpha.rgb.size() != reference.rgb.size() || ours.rgb.size() != reference.rgb.size())
+        return ImagesMatch(ours, reference, tolerance);  // names the sizes
+    TRgbImage cut = reference;
+    for (size_t i = 0; i < cut.rgb.size(); ++i)
+        cut.rgb[i] = alpha.rgb[i - i % 3] == 0 ? ours.rgb[i] : uint8_t(cut.rgb[i] & (0xFF << (8 - bits[i % 3])));
+    return ImagesMatch(ours, cut, tolerance);
 }
 
 // Reads bytes with the BMP reader; returns Aborting.
@@ -141,17 +139,16 @@ bool Read(const uint8_t* data, size_t size, TIEBitmap& bitmap, TIOParamsVals& pa
     return progress.Aborting;
 }
 
-bool SuitesPresent()
-{
-    return std::filesystem::exists(PeerSuite("bmpsuite/g")) && std::filesystem::exists(PeerSuite("pillow-images/bmp"));
-}
+#define REQUIRE_SUITES()                                  \
+    REQUIRE_PEER_FILE(PeerSuite("bmpsuite/g"));           \
+    REQUIRE_PEER_FILE(PeerSuite("pillow-images/bmp"))
 
 }  // namespace
 
 TEST(BmpSuiteTest, EveryFileHasItsOutcome)
 {
-    if (!SuitesPresent()) GTEST_SKIP() << "peer suites absent: " << PeerSuite("");
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    REQUIRE_SUITES();
+    REQUIRE_TOOLS("convert");
     TTempDir dir;
     for (const TSuiteFile& f : Files) {
         SCOPED_TRACE(f.File);
@@ -170,15 +167,41 @@ TEST(BmpSuiteTest, EveryFileHasItsOutcome)
         const std::string reference = PeerSuite(f.Reference);
         const TRgbImage expected = PeerDecode(dir, reference);
         ASSERT_TRUE(expected.Valid()) << reference;
-        const int difference = Difference(ToRgb(b), expected, PeerAlpha(dir, reference), f.Bits);
-        EXPECT_GE(difference, 0) << "size differs from " << f.Reference;
-        EXPECT_LE(difference, f.Tolerance) << f.Why;
+        EXPECT_TRUE(MatchesReference(ToRgb(b), expected, PeerAlpha(dir, reference), f.Bits, f.Tolerance)) << f.Why;
     }
+}
+
+// Pixels whose index lies past the colours the header declares show black; the others show the
+// picture every pal8 file holds. Which pixels those are comes from the file's own bytes.
+TEST(BmpSuiteTest, IndexesPastThePaletteAreBlack)
+{
+    REQUIRE_SUITES();
+    REQUIRE_TOOLS("convert");
+    TTempDir dir;
+    const std::vector<uint8_t> file = ReadFile(PeerSuite("bmpsuite/b/pal8badindex.bmp"));
+    ASSERT_GT(file.size(), 54u);
+    const uint32_t pixels = IEGetLE32(file.data() + 10), colours = IEGetLE32(file.data() + 46);
+    TRgbImage expected = PeerDecode(dir, PeerSuite("bmpsuite/html/pal8.png"));
+    ASSERT_TRUE(expected.Valid());
+    const size_t stride = (size_t(expected.width) + 3) / 4 * 4;
+    ASSERT_GE(file.size(), pixels + stride * size_t(expected.height));
+    int bad = 0;
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x)
+            if (file[pixels + size_t(expected.height - 1 - y) * stride + size_t(x)] >= colours) {
+                std::fill_n(expected.rgb.begin() + 3 * (std::ptrdiff_t(y) * expected.width + x), 3, 0);
+                ++bad;
+            }
+    EXPECT_GT(bad, 1000);
+    TImageIO io;
+    io.LoadFromFile(PeerSuite("bmpsuite/b/pal8badindex.bmp"));
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_TRUE(ImagesMatch(ToRgb(*io.IEBitmap()), expected));
 }
 
 TEST(BmpSuiteTest, TableCoversEverySuiteFile)
 {
-    if (!SuitesPresent()) GTEST_SKIP() << "peer suites absent: " << PeerSuite("");
+    REQUIRE_SUITES();
     std::set<std::string> listed;
     for (const TSuiteFile& f : Files) listed.insert(f.File);
     for (const char* folder : {"bmpsuite/g", "bmpsuite/q", "bmpsuite/b", "pillow-images/bmp"})
@@ -192,7 +215,7 @@ TEST(BmpSuiteTest, TableCoversEverySuiteFile)
 // image, never a crash.
 TEST(BmpSuiteTest, TruncatedFilesFailCleanly)
 {
-    if (!SuitesPresent()) GTEST_SKIP() << "peer suites absent: " << PeerSuite("");
+    REQUIRE_SUITES();
     for (const TSuiteFile& f : Files) {
         if (f.Outcome != TOutcome::Matches) continue;
         const std::vector<uint8_t> bytes = ReadFile(PeerSuite(f.File));
@@ -218,8 +241,8 @@ TEST(BmpSuiteTest, TruncatedFilesFailCleanly)
 // 40-byte header.
 TEST(BmpSuiteTest, ClipboardDibBehindAFileHeader)
 {
-    if (!SuitesPresent()) GTEST_SKIP() << "peer suites absent: " << PeerSuite("");
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    REQUIRE_SUITES();
+    REQUIRE_TOOLS("convert");
     const std::vector<uint8_t> dib = ReadFile(PeerSuite("pillow-images/bmp/clipboard.dib"));
     std::vector<uint8_t> file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     file.insert(file.end(), dib.begin(), dib.end());
@@ -228,5 +251,5 @@ TEST(BmpSuiteTest, ClipboardDibBehindAFileHeader)
     ASSERT_FALSE(Read(file.data(), file.size(), b, p));
     TTempDir dir;
     const TRgbImage expected = PeerDecode(dir, PeerSuite("pillow-images/reference/clipboard_target.png"));
-    EXPECT_EQ(MaxDifference(ToRgb(b), expected), 0);
+    EXPECT_TRUE(ImagesMatch(ToRgb(b), expected));
 }

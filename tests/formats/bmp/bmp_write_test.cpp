@@ -179,11 +179,9 @@ TEST(BmpWriteTest, ShortWriteKeepsPlaceholderHeaders)
     TIEBitmap b;
     Pattern(b, 50, 50, {kRed, kWhite, kBlack});
     TIOParamsVals p;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
+    TTestProgress progress;
     WriteBmp(s, b, p, progress);
-    EXPECT_TRUE(aborting);
+    EXPECT_TRUE(progress.Aborting);
     EXPECT_EQ(LE32(s.Bytes(), 2), 0u);
     EXPECT_EQ(LE16(s.Bytes(), 28), 0u);
 }

@@ -56,10 +56,10 @@ TEST(ConvertTest, FromPalette)
     TIEBitmap b;
     make(b);
     b.ConvertTo(ipf8Gray);
-    EXPECT_EQ(b.ScanLine(0)[0], (200 * 21 + 100 * 71 + 50 * 8) / 100);
+    EXPECT_EQ(b.ScanLine(0)[0], 117);  // (4200 + 7100 + 400) / 100
     make(b);
     b.ConvertTo(ipf16Gray);
-    EXPECT_EQ(IEGetWord(b.ScanLine(0), 0), (200 * 54272 + 100 * 182528 + 50 * 19200) / 1000);
+    EXPECT_EQ(IEGetWord(b.ScanLine(0), 0), 30067);  // (10854400 + 18252800 + 960000) / 1000
     make(b);
     b.ConvertTo(ipf24RGB);
     EXPECT_EQ(PixelRGB(b, 0, 0), color);

@@ -1,4 +1,5 @@
 #include "formats/core/ie_stream.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TTempDir {
-    fs::path Path;
-    TTempDir()
-    {
-        Path = fs::temp_directory_path() / ("numerak-stream-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(Path);
-    }
-    ~TTempDir() { fs::remove_all(Path); }
-};
+using test_support::TTempDir;
 
 std::string ReadAll(const fs::path& p)
 {
@@ -60,7 +52,7 @@ TEST(StreamTest, FileReadStreamReportsMissingFileByName)
 TEST(StreamTest, AtomicWriteReplacesOnlyOnCommit)
 {
     TTempDir dir;
-    const fs::path target = dir.Path / "image.bmp";
+    const fs::path target = dir.Root() / "image.bmp";
     std::ofstream(target) << "old";
     {
         TAtomicFileWriteStream s(target.string());
@@ -68,7 +60,7 @@ TEST(StreamTest, AtomicWriteReplacesOnlyOnCommit)
         EXPECT_EQ(ReadAll(target), "old");
     }  // abandoned
     EXPECT_EQ(ReadAll(target), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), {}), 1) << "temporary file left behind";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Root()), {}), 1) << "temporary file left behind";
     {
         TAtomicFileWriteStream s(target.string());
         s.Write("new content", 11);
@@ -78,7 +70,7 @@ TEST(StreamTest, AtomicWriteReplacesOnlyOnCommit)
         EXPECT_TRUE(s.Commit());
     }
     EXPECT_EQ(ReadAll(target), "New content");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Root()), {}), 1);
 
     TFileReadStream r(target.string());
     EXPECT_EQ(r.Size(), 11);
@@ -93,7 +85,7 @@ TEST(StreamTest, AtomicWriteReplacesOnlyOnCommit)
 TEST(StreamTest, FileStreamsKeepBytesInPlaceAcrossTheirBuffers)
 {
     TTempDir dir;
-    const fs::path target = dir.Path / "pieces.bin";
+    const fs::path target = dir.Root() / "pieces.bin";
     std::string expected;
     {
         TAtomicFileWriteStream s(target.string());
@@ -153,7 +145,7 @@ TEST(StreamTest, AtomicWriteIntoMissingFolderThrowsCreateError)
 TEST(StreamTest, AtomicWriteGoesThroughLinksAndLeavesReadOnlyFiles)
 {
     TTempDir dir;
-    const fs::path real = dir.Path / "real.bmp", link = dir.Path / "link.bmp";
+    const fs::path real = dir.Root() / "real.bmp", link = dir.Root() / "link.bmp";
     std::ofstream(real) << "old";
     fs::create_symlink(real.filename(), link);
     {
@@ -168,6 +160,6 @@ TEST(StreamTest, AtomicWriteGoesThroughLinksAndLeavesReadOnlyFiles)
     EXPECT_THROW(TAtomicFileWriteStream(real.string()), EFCreateError);
     EXPECT_THROW(TAtomicFileWriteStream(link.string()), EFCreateError);
     EXPECT_EQ(ReadAll(real), "new");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), {}), 2) << "temporary file left behind";
-    EXPECT_THROW(TAtomicFileWriteStream(dir.Path.string()), EFCreateError);  // a folder is no file
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Root()), {}), 2) << "temporary file left behind";
+    EXPECT_THROW(TAtomicFileWriteStream(dir.Root().string()), EFCreateError);  // a folder is no file
 }

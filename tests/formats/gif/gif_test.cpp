@@ -1,13 +1,13 @@
 // GIF reader, writer and coding routines, cross-checked with netpbm, ImageMagick and giflib.
 
 #include "formats/gif/gif.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -16,20 +16,19 @@ struct TGifFixture : ::testing::Test {
         IEGlobalLzwSlots().GifDecompressor = DecodeGifLzw;
         IEGlobalLzwSlots().GifCompressor = EncodeGifRunLength;
         params.SetDefaultParams();
-        progress.Aborting = &aborting;
     }
     // Reads bytes; returns false when Aborting was set.
     bool Read(const std::vector<uint8_t>& bytes, bool paramsOnly = false) {
         TMemoryStream stream = StreamOf(bytes);
-        aborting = false;
+        progress.Aborting = false;
         mask.reset();
         ReadGif(stream, bitmap, imageCount, /*noMask=*/false, mask, paramsOnly, progress, params);
-        return !aborting;
+        return !progress.Aborting;
     }
-    bool ReadFile(const std::string& path) { return Read(peer_tools::ReadFile(path)); }
+    bool ReadFile(const std::string& path) { return Read(test_support::ReadFile(path)); }
     std::vector<uint8_t> Write(TIEBitmap& source) {
         TMemoryStream out;
-        aborting = false;
+        progress.Aborting = false;
         WriteGif(out, source, params, progress);
         return std::vector<uint8_t>(out.Memory(), out.Memory() + out.Size());
     }
@@ -38,8 +37,7 @@ struct TGifFixture : ::testing::Test {
     TIEBitmap bitmap;
     std::unique_ptr<TIEBitmap> mask;
     int imageCount = 0;
-    bool aborting = false;
-    TProgressRec progress;
+    TTestProgress progress;
     TTempDir dir;
 };
 
@@ -102,7 +100,7 @@ TRgbImage Bands(int w, int h) {
 
 // Files made by the peers decode to the pixels the peer decodes.
 TEST_F(TGifFixture, PeerFilesDecodeLikeThePeer) {
-    if (!HaveTool("convert") || !HaveTool("ppmtogif")) GTEST_SKIP() << "ImageMagick or netpbm missing";
+    REQUIRE_TOOLS("convert", "ppmtogif");
     WritePpm(dir / "src.ppm", Pattern(37, 23, 200));
     WritePpm(dir / "small.ppm", Pattern(9, 5, 3));
     WritePpm(dir / "bands.ppm", Bands(611, 157));
@@ -131,8 +129,8 @@ TEST_F(TGifFixture, PeerFilesDecodeLikeThePeer) {
 
 TEST_F(TGifFixture, PillowImagesDecodeLikeThePeer) {
     const std::string folder = PeerSuite("pillow-images/gif");
-    if (!std::filesystem::exists(folder)) GTEST_SKIP() << "peer suite absent: " << folder;
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    REQUIRE_PEER_FILE(folder);
+    REQUIRE_TOOLS("convert");
     for (const char* name : {"hopper.gif", "chi.gif", "iss634.gif", "issue_2811.gif", "text_mono.gif",
                              "hopper_zero_comment_subblocks.gif", "transparent.gif", "test.colors.gif"}) {
         SCOPED_TRACE(name);
@@ -182,7 +180,7 @@ TEST_F(TGifFixture, TwoColourTablesAndPartialBytes) {
 }
 
 TEST_F(TGifFixture, SelectsAnImageCountsAllAndCollectsEveryComment) {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    REQUIRE_TOOLS("convert");
     ASSERT_TRUE(RunTool("convert -size 5x4 \\( xc:red -set comment first \\) \\( xc:lime -set comment second \\) "
                     "\\( xc:blue -set comment third \\) " + dir / "three.gif"));
     params.GifImageIndex = 2;
@@ -244,9 +242,9 @@ TEST_F(TGifFixture, ProgressAndAbort) {
     const auto file = HandGif(kBlackWhite, 2, 1, Codes3({4, 0, 1, 5}));
     std::vector<int> reports;
     int abortAt = -1;
-    progress.OnProgress = [&](void*, int percent) {
+    progress.Rec.OnProgress = [&](void*, int percent) {
         reports.push_back(percent);
-        if (percent == abortAt) aborting = true;
+        if (percent == abortAt) progress.Aborting = true;
     };
     ASSERT_TRUE(Read(file));
     EXPECT_EQ(reports, (std::vector<int>{0, 30, 70, 100}));
@@ -273,22 +271,22 @@ TEST_F(TGifFixture, WriteFailures) {
     IEGlobalLzwSlots().GifCompressor = nullptr;
     params.GifLzwCompressor = nullptr;
     EXPECT_EQ(Write(bitmap).size(), 13u + 6 + 8 + 10);
-    EXPECT_TRUE(aborting);
+    EXPECT_TRUE(progress.Aborting);
     IEGlobalLzwSlots().GifCompressor = params.GifLzwCompressor = EncodeGifRunLength;
 
     TLimitedStream full(20);
-    aborting = false;
+    progress.Aborting = false;
     WriteGif(full, bitmap, params, progress);
-    EXPECT_TRUE(aborting);
+    EXPECT_TRUE(progress.Aborting);
 }
 
 // A file cut inside its image data, several read chunks in: what was decoded stays, and the
 // pixels never reached keep index 0 (no stray bytes from copying strings).
 TEST_F(TGifFixture, CutImageDataKeepsTheDecodedPart) {
-    if (!HaveTool("ppmtogif")) GTEST_SKIP() << "netpbm missing";
+    REQUIRE_TOOLS("ppmtogif");
     WritePpm(dir / "page.ppm", Pattern(700, 400, 150));
     ASSERT_TRUE(RunTool("ppmtogif " + dir / "page.ppm" + " > " + dir / "page.gif"));
-    auto bytes = peer_tools::ReadFile(dir / "page.gif");
+    auto bytes = test_support::ReadFile(dir / "page.gif");
     ASSERT_GT(bytes.size(), 40000u);
     ASSERT_TRUE(Read(bytes));
     const TRgbImage whole = ToRgb(bitmap);
@@ -383,7 +381,7 @@ TEST_F(TGifFixture, WriterLaysOutItsBlocks) {
     Fill24(bitmap, 4, 3, [](int x, int y) { return CreateRGB(uint8_t(x * 60), uint8_t(y * 90), 7); });
     params.BitsPerSample = 8;
     auto bytes = Write(bitmap);
-    ASSERT_FALSE(aborting);
+    ASSERT_FALSE(progress.Aborting);
     const size_t gce = 13 + 768;
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
     EXPECT_EQ(bytes[10], 0xF7);
@@ -446,7 +444,7 @@ TEST_F(TGifFixture, InterlacedRowsAreWrittenInPassOrder) {
 
 // Our files decode in the peers to what we wrote.
 TEST_F(TGifFixture, PeersReadOurFiles) {
-    if (!HaveTool("convert") || !HaveTool("giftopnm")) GTEST_SKIP() << "ImageMagick or netpbm missing";
+    REQUIRE_TOOLS("convert", "giftopnm", "gif2rgb");
     const TRgbImage pattern = Pattern(301, 77, 120);
     TIEBitmap colour;
     Fill24(colour, pattern.width, pattern.height,
@@ -457,12 +455,10 @@ TEST_F(TGifFixture, PeersReadOurFiles) {
         params.BitsPerSample = 8;
         WriteFile(dir / "ours.gif", Write(colour));
         ASSERT_TRUE(RunTool("giftopnm " + dir / "ours.gif" + " > " + dir / "ours.ppm"));
-        EXPECT_EQ(ParsePpm(peer_tools::ReadFile(dir / "ours.ppm")), pattern);  // 120 colours fit exactly
+        EXPECT_EQ(ParsePpm(test_support::ReadFile(dir / "ours.ppm")), pattern);  // 120 colours fit exactly
         EXPECT_EQ(PeerDecode(dir, dir / "ours.gif"), pattern);
-        if (HaveTool("gif2rgb")) {  // giflib
-            ASSERT_TRUE(RunTool("gif2rgb -1 -o " + dir / "ours.rgb" + " " + dir / "ours.gif"));
-            EXPECT_EQ(peer_tools::ReadFile(dir / "ours.rgb"), pattern.rgb);
-        }
+        ASSERT_TRUE(RunTool("gif2rgb -1 -o " + dir / "ours.rgb" + " " + dir / "ours.gif"));  // giflib
+        EXPECT_EQ(test_support::ReadFile(dir / "ours.rgb"), pattern.rgb);
     }
     TIEBitmap mono;
     mono.Allocate(33, 9, ipf1Bit);

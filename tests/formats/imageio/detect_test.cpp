@@ -1,6 +1,10 @@
 #include "formats/imageio/image_io.h"
 #include "formats/jpeg/jpeg.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using test_support::TTempDir;
 
 namespace {
 
@@ -52,7 +56,7 @@ TEST(DetectTest, JpegStartWithinTheFirstHundredBytes)
     const std::string soi("\xFF\xD8\xFF\xE0", 4);
     {
         TMemoryStream probe(soi.data(), soi.size());
-        if (FindJpegStart(probe) != 0) GTEST_SKIP() << "the JPEG codec is not built yet";
+        ASSERT_EQ(FindJpegStart(probe), 0);
     }
     EXPECT_EQ(Detect(std::string(99, '\x01') + soi + std::string(50, '\x01')), ftJPEG);
     EXPECT_EQ(Detect(std::string(100, '\x01') + soi + std::string(50, '\x01')), ftUnknown);

@@ -1,7 +1,11 @@
 #include "formats/imageio/format_table.h"
 #include "formats/imageio/image_io.h"
 #include "formats/imageio/lzw_install.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using test_support::TTempDir;
 
 TEST(DispatchTest, LoadRoutesByExtensionWhateverTheContent)
 {

@@ -2,7 +2,7 @@
 // address: the request the server receives, a good image, and the ways a download fails.
 #include "formats/bmp/bmp.h"
 #include "formats/imageio/image_io.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 
 namespace {
 
-// Answers each connection with the body registered for its path (404 otherwise) and keeps
-// the first request it received. Runs until destroyed.
+// Answers each connection with the body registered for its path (404 otherwise), keeps the
+// first request it received and counts them. Runs until destroyed.
 class TLoopbackServer {
 public:
     explicit TLoopbackServer(std::map<std::string, std::string> bodies) : FBodies(std::move(bodies))
@@ -49,6 +49,11 @@ public:
         std::lock_guard lock(FMutex);
         return FFirstRequest;
     }
+    int RequestCount()
+    {
+        std::lock_guard lock(FMutex);
+        return FRequestCount;
+    }
 
 private:
     void Serve()
@@ -66,6 +71,7 @@ private:
             {
                 std::lock_guard lock(FMutex);
                 if (FFirstRequest.empty()) FFirstRequest = request;
+                ++FRequestCount;
             }
             const size_t start = request.find(' ') + 1;
             const std::string path = request.substr(start, request.find(' ', start) - start);
@@ -88,17 +94,22 @@ private:
     int FPort = 0;
     std::mutex FMutex;
     std::string FFirstRequest;
+    int FRequestCount = 0;
     std::thread FThread;
 };
 
+// A 24-bit BMP of the shared test pattern.
 std::string SmallBmp(int width, int height)
 {
+    const test_support::TRgbImage pattern = test_support::Pattern(width, height);
     TIEBitmap bitmap;
-    bitmap.Allocate(width, height, ipf24RGB);
-    bitmap.Fill(0x80);
+    test_support::Fill24(bitmap, width, height, [&](int x, int y) {
+        const uint8_t* p = &pattern.rgb[3 * (size_t(y) * width + x)];
+        return CreateRGB(p[0], p[1], p[2]);
+    });
     TIOParamsVals params;
     TMemoryStream out;
-    peer_tools::TTestProgress progress;
+    test_support::TTestProgress progress;
     WriteBmp(out, bitmap, params, progress.Rec);
     return std::string(out.Bytes().begin(), out.Bytes().end());
 }
@@ -115,10 +126,10 @@ TEST(UrlLoad, DownloadsWithOneGetAndLoadsTheBytes)
         io.OnFinishWork = [&] { ++finished; };
         io.LoadFromFile("HTTP://127.0.0.1:" + std::to_string(server.Port()) + "/scans/page.bmp");
         EXPECT_FALSE(io.Aborting);
-        EXPECT_EQ(io.IEBitmap()->Width(), 7);
-        EXPECT_EQ(io.IEBitmap()->Height(), 5);
+        EXPECT_TRUE(test_support::ImagesMatch(test_support::ToRgb(*io.IEBitmap()), test_support::Pattern(7, 5)));
         EXPECT_EQ(io.Params.FileType, ftBMP);
         EXPECT_GE(finished, 1);
+        EXPECT_EQ(server.RequestCount(), 1);
         request = server.FirstRequest();
     }
     EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET /scans/page.bmp HTTP/1.1");

@@ -1,12 +1,12 @@
 // Every JPEG option of the parameter record, set on numerak-convert's command line, shows in
 // the file it writes or in the image it reads, as libjpeg's own tools and ImageMagick see it.
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -14,8 +14,7 @@ class JpegConvertOptions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!(HaveTool("cjpeg") && HaveTool("djpeg") && HaveTool("identify")))
-            GTEST_SKIP() << "cjpeg, djpeg and ImageMagick are needed (tools/setup installs them)";
+        REQUIRE_TOOLS("cjpeg", "djpeg", "identify");
         TIEBitmap picture;
         MakeTestPicture(picture, 160, 120, 3);
         Source = Dir / "source.ppm";

@@ -1,11 +1,11 @@
 // IPTC in APP13 and EXIF in APP1: read after a load, written back before a save.
 #include "formats/jpeg/iptc.h"
 #include "formats/jpeg/jpeg.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -163,8 +163,7 @@ TEST(Iptc, ParsingStopsAtDamage)
 
 TEST(Iptc, ImageMagickReadsOurBlock)
 {
-    if (!HaveTool("identify"))
-        GTEST_SKIP() << "ImageMagick is needed";
+    REQUIRE_TOOLS("identify");
     TIEBitmap picture;
     MakeTestPicture(picture, 16, 16);
     TIOParamsVals params;

@@ -1,13 +1,13 @@
 // The JPEG error cases of an independent imaging library's test images (peer suite), loaded as
 // the JPEG load procedure does and compared with what djpeg makes of them.
 #include "formats/jpeg/jpeg.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -44,10 +44,8 @@ const TPillowJpeg IEPillowJpegs[] = {
 
 TEST(PillowJpegPeer, LoadsLikeDjpeg)
 {
-    if (!std::filesystem::is_directory(PillowJpeg("")))
-        GTEST_SKIP() << "peer images not found at " << PillowJpeg("");
-    if (!HaveTool("djpeg"))
-        GTEST_SKIP() << "djpeg is needed (tools/setup installs it)";
+    REQUIRE_PEER_FILE(PillowJpeg(""));
+    REQUIRE_TOOLS("djpeg");
     TTempDir dir;
     for (const TPillowJpeg& c : IEPillowJpegs) {
         SCOPED_TRACE(testing::Message() << c.File << " after " << c.Junk << " bytes");
@@ -79,16 +77,13 @@ TEST(PillowJpegPeer, LoadsLikeDjpeg)
         EXPECT_EQ(params.JpegMarkers.size(), c.Markers);
         EXPECT_EQ(params.JpegProgressive, c.Progressive);
         EXPECT_EQ(params.JpegWarningCount > 0, c.Warned);
-        const int difference = MaxDifference(ToRgb(bitmap), ParsePpm(ReadFile(reference)));
-        EXPECT_GE(difference, 0);
-        EXPECT_LE(difference, c.Tolerance);
+        EXPECT_TRUE(ImagesMatch(ToRgb(bitmap), ParsePpm(ReadFile(reference)), c.Tolerance));
     }
 }
 
 TEST(PillowJpegPeer, CutFilesAbortOrPad)
 {
-    if (!std::filesystem::is_directory(PillowJpeg("")))
-        GTEST_SKIP() << "peer images not found at " << PillowJpeg("");
+    REQUIRE_PEER_FILE(PillowJpeg(""));
     // Cut inside each marker segment of a file with many of them, and inside the scan.
     const std::vector<uint8_t> file = ReadFile(PillowJpeg("pil_sample_cmyk.jpg"));
     for (size_t size : {size_t(2), size_t(1000), size_t(12000), size_t(18680), size_t(18830), size_t(19100),

@@ -1,12 +1,12 @@
 // Decoding JPEG files made by cjpeg and ImageMagick, compared with what djpeg makes of them.
 #include "formats/jpeg/jpeg.h"
 #include "formats/jpeg/jpeg_error.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 #include <jerror.h>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -30,8 +30,7 @@ class JpegPeerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!(HaveTool("cjpeg") && HaveTool("djpeg") && HaveTool("convert")))
-            GTEST_SKIP() << "cjpeg, djpeg and ImageMagick are needed (tools/setup installs them)";
+        REQUIRE_TOOLS("cjpeg", "djpeg", "convert");
         TIEBitmap picture;
         MakeTestPicture(picture, 157, 93);
         Source = Dir / "source.ppm";
@@ -88,8 +87,7 @@ TEST_F(JpegPeerTest, DecodesLikeDjpeg)
         EXPECT_EQ(params.JpegWarningCount, 0);
         EXPECT_EQ(params.Width, 157);
         EXPECT_EQ(params.Height, 93);
-        EXPECT_LE(MaxDifference(ToRgb(bitmap), ParsePpm(ReadFile(reference))), c.Tolerance);
-        EXPECT_GE(MaxDifference(ToRgb(bitmap), ParsePpm(ReadFile(reference))), 0);
+        EXPECT_TRUE(ImagesMatch(ToRgb(bitmap), ParsePpm(ReadFile(reference)), c.Tolerance));
     }
 }
 

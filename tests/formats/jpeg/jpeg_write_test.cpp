@@ -1,12 +1,12 @@
 // Our JPEG files: djpeg decodes them, our reader gets back what we wrote, options take effect.
 #include "formats/jpeg/jpeg.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -52,8 +52,7 @@ void Fill(TIEBitmap& bitmap, int width, int height, TRGB colour)
 
 TEST(JpegWrite, OptionsReachTheFileAndDjpegDecodesIt)
 {
-    if (!HaveTool("djpeg"))
-        GTEST_SKIP() << "djpeg is needed (tools/setup installs it)";
+    REQUIRE_TOOLS("djpeg");
     struct TCase {
         const char* Name;
         uint8_t ColorSpace;
@@ -101,9 +100,7 @@ TEST(JpegWrite, OptionsReachTheFileAndDjpegDecodesIt)
             EXPECT_EQ(readParams.DpiX, 300);
             EXPECT_EQ(readParams.DpiY, 150);
         }
-        const int djpegDifference = MaxDifference(ToRgb(back), ParsePpm(ReadFile(dir / "ours.pnm")));
-        EXPECT_GE(djpegDifference, 0);
-        EXPECT_LE(djpegDifference, c.Samples == 4 ? 1 : 0);
+        EXPECT_TRUE(ImagesMatch(ToRgb(back), ParsePpm(ReadFile(dir / "ours.pnm")), c.Samples == 4 ? 1 : 0));
         EXPECT_LT(MeanDifference(back, picture), c.MaxMean);
     }
 }
@@ -204,11 +201,10 @@ TEST(JpegWrite, MarkersAreWrittenBackExceptAdobe)
     ASSERT_TRUE(Read(Write(back, readParams), back, again));
     EXPECT_EQ(again.JpegMarkers, expected);
 
-    if (HaveTool("rdjpgcom")) {
-        TTempDir dir;
-        WriteFile(dir / "m.jpg", bytes);
-        EXPECT_EQ(RunOutput("rdjpgcom " + dir / "m.jpg"), "hello\n");
-    }
+    REQUIRE_TOOLS("rdjpgcom");
+    TTempDir dir;
+    WriteFile(dir / "m.jpg", bytes);
+    EXPECT_EQ(RunOutput("rdjpgcom " + dir / "m.jpg"), "hello\n");
 }
 
 TEST(JpegTables, AbbreviatedStreamWithSeparateTables)

@@ -1,35 +1,33 @@
 // PCX reader, writer and line coding, cross-checked with netpbm and ImageMagick.
 
 #include "formats/pcx/pcx.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
 struct TPcxFixture : ::testing::Test {
     void SetUp() override {
         params.SetDefaultParams();
-        progress.Aborting = &aborting;
     }
     bool Read(const std::vector<uint8_t>& bytes, bool paramsOnly = false) {
         TMemoryStream stream = StreamOf(bytes);
-        aborting = false;
+        progress.Aborting = false;
         ReadPcx(stream, bitmap, params, paramsOnly, progress, stream.Size());
-        return !aborting;
+        return !progress.Aborting;
     }
     std::vector<uint8_t> Write(TIEBitmap& source) {
         TMemoryStream out;
-        aborting = false;
+        progress.Aborting = false;
         WritePcx(out, source, params, progress);
         return std::vector<uint8_t>(out.Memory(), out.Memory() + out.Size());
     }
     TIOParamsVals params;
     TIEBitmap bitmap;
-    bool aborting = false;
-    TProgressRec progress;
+    TTestProgress progress;
     TTempDir dir;
 };
 
@@ -92,7 +90,7 @@ TEST(PcxLine, RunsCrossLineEnds) {
 }
 
 TEST_F(TPcxFixture, PeerFilesDecodeLikeThePeer) {
-    if (!HaveTool("ppmtopcx") || !HaveTool("pcxtoppm")) GTEST_SKIP() << "netpbm missing";
+    REQUIRE_TOOLS("ppmtopcx", "pcxtoppm");
     WritePpm(dir / "src.ppm", Pattern(37, 11));
     struct TCase { const char* name; const char* command; int bits, samples; };
     const TCase cases[] = {
@@ -107,29 +105,29 @@ TEST_F(TPcxFixture, PeerFilesDecodeLikeThePeer) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(RunTool("cd " + dir / "" + " && " + c.command));
-        ASSERT_TRUE(Read(peer_tools::ReadFile(dir / c.name)));
+        ASSERT_TRUE(Read(test_support::ReadFile(dir / c.name)));
         EXPECT_EQ(params.BitsPerSample, c.bits);
         EXPECT_EQ(params.SamplesPerPixel, c.samples);
         ASSERT_TRUE(RunTool("pcxtoppm " + dir / c.name + " > " + dir / "peer.ppm"));
-        EXPECT_EQ(ToRgb(bitmap), ParsePpm(peer_tools::ReadFile(dir / "peer.ppm")));
+        EXPECT_EQ(ToRgb(bitmap), ParsePpm(test_support::ReadFile(dir / "peer.ppm")));
     }
 }
 
 TEST_F(TPcxFixture, PillowImages) {
     const std::string folder = PeerSuite("pillow-images/pcx");
-    if (!std::filesystem::exists(folder)) GTEST_SKIP() << "peer suite absent: " << folder;
-    ASSERT_TRUE(Read(peer_tools::ReadFile(folder + "/pil184.pcx")));
+    REQUIRE_PEER_FILE(folder);
+    ASSERT_TRUE(Read(test_support::ReadFile(folder + "/pil184.pcx")));
     EXPECT_EQ(bitmap.Width(), 447);
     EXPECT_EQ(bitmap.Height(), 144);
-    ASSERT_TRUE(Read(peer_tools::ReadFile(folder + "/odd_stride.pcx")));
+    ASSERT_TRUE(Read(test_support::ReadFile(folder + "/odd_stride.pcx")));
     EXPECT_EQ(bitmap.Width(), 371);
     EXPECT_EQ(bitmap.Height(), 150);
-    ASSERT_TRUE(Read(peer_tools::ReadFile(folder + "/p_4_planes.pcx")));
+    ASSERT_TRUE(Read(test_support::ReadFile(folder + "/p_4_planes.pcx")));
     const uint8_t* p = bitmap.ScanLine(0);
     EXPECT_EQ(CreateRGB(p[2], p[1], p[0]), params.ColorMap[3]);
     // Damaged files end without reading out of bounds.
-    Read(peer_tools::ReadFile(folder + "/01r_00.pcx"));
-    Read(peer_tools::ReadFile(folder + "/ossfuzz-4836216264589312.pcx"));
+    Read(test_support::ReadFile(folder + "/01r_00.pcx"));
+    Read(test_support::ReadFile(folder + "/ossfuzz-4836216264589312.pcx"));
 }
 
 TEST_F(TPcxFixture, HeaderValuesAndBadHeaders) {
@@ -202,16 +200,16 @@ TEST_F(TPcxFixture, ProgressAndAbort) {
     Fill24(colour, 5, 4, [](int x, int y) { return CreateRGB(uint8_t(x * 50), uint8_t(y * 60), 9); });
     const auto bytes = Write(colour);
     std::vector<int> reports;
-    progress.OnProgress = [&](void*, int percent) {
+    progress.Rec.OnProgress = [&](void*, int percent) {
         reports.push_back(percent);
-        if (percent >= 50) aborting = true;
+        if (percent >= 50) progress.Aborting = true;
     };
     bitmap.Allocate(3, 3, ipf1Bit);
     EXPECT_FALSE(Read(bytes));
     EXPECT_EQ(reports, (std::vector<int>{0, 25, 50}));
     reports.clear();
     Write(colour);
-    EXPECT_TRUE(aborting);
+    EXPECT_TRUE(progress.Aborting);
     EXPECT_EQ(reports, (std::vector<int>{0, 25, 50}));
 }
 
@@ -226,25 +224,25 @@ TEST_F(TPcxFixture, WriteFailures) {
         params.BitsPerSample = c.bits;
         params.SamplesPerPixel = c.samples;
         EXPECT_TRUE(Write(*c.bitmap).empty());
-        EXPECT_TRUE(aborting);
+        EXPECT_TRUE(progress.Aborting);
     }
     wide.Allocate(65536, 1, ipf1Bit);  // the largest window
     params.BitsPerSample = 1;
     EXPECT_EQ(Write(wide)[9], 0xFF);
-    EXPECT_FALSE(aborting);
+    EXPECT_FALSE(progress.Aborting);
 
     // A short write sets Aborting.
     TLimitedStream full(500);
     params.SamplesPerPixel = 3;
     params.BitsPerSample = 8;
     Fill24(wideColour, 100, 10, [](int x, int y) { return CreateRGB(uint8_t(x * 37), uint8_t(y * 11 + x), uint8_t(x ^ y)); });
-    aborting = false;
+    progress.Aborting = false;
     WritePcx(full, wideColour, params, progress);
-    EXPECT_TRUE(aborting);
+    EXPECT_TRUE(progress.Aborting);
 }
 
 TEST_F(TPcxFixture, PeersReadOurFiles) {
-    if (!HaveTool("pcxtoppm")) GTEST_SKIP() << "netpbm missing";
+    REQUIRE_TOOLS("pcxtoppm");
     const TRgbImage pattern = Pattern(37, 11);
     TIEBitmap colour, few;
     Fill24(colour, pattern.width, pattern.height, [&](int x, int y) {
@@ -261,13 +259,13 @@ TEST_F(TPcxFixture, PeersReadOurFiles) {
         params.SamplesPerPixel = c.samples;
         params.PcxCompression = uint8_t(c.compression);
         WriteFile(dir / "ours.pcx", Write(*c.bitmap));
-        ASSERT_FALSE(aborting);
+        ASSERT_FALSE(progress.Aborting);
         if (c.compression) {  // netpbm reads run-length files only
             ASSERT_TRUE(RunTool("pcxtoppm " + dir / "ours.pcx" + " > " + dir / "ours.ppm"));
-            EXPECT_EQ(ParsePpm(peer_tools::ReadFile(dir / "ours.ppm")), ToRgb(*c.bitmap));
+            EXPECT_EQ(ParsePpm(test_support::ReadFile(dir / "ours.ppm")), ToRgb(*c.bitmap));
         }
         EXPECT_EQ(PeerDecode(dir, dir / "ours.pcx"), ToRgb(*c.bitmap));
-        ASSERT_TRUE(Read(peer_tools::ReadFile(dir / "ours.pcx")));
+        ASSERT_TRUE(Read(test_support::ReadFile(dir / "ours.pcx")));
         EXPECT_EQ(ToRgb(bitmap), ToRgb(*c.bitmap));
     }
     // A two-colour image at 1 bit keeps its colours in the header map.
@@ -277,5 +275,5 @@ TEST_F(TPcxFixture, PeersReadOurFiles) {
     params.PcxCompression = 1;
     WriteFile(dir / "two.pcx", Write(two));
     ASSERT_TRUE(RunTool("pcxtoppm " + dir / "two.pcx" + " > " + dir / "two.ppm"));
-    EXPECT_EQ(ParsePpm(peer_tools::ReadFile(dir / "two.ppm")), ToRgb(two));
+    EXPECT_EQ(ParsePpm(test_support::ReadFile(dir / "two.ppm")), ToRgb(two));
 }

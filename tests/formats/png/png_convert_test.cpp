@@ -1,12 +1,12 @@
 // Every PNG option of the parameter record, set on numerak-convert's command line, shows in
 // the file it writes as pngcheck reads it, and the file decodes to what was written.
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -24,8 +24,7 @@ std::string Sets(std::initializer_list<const char*> assignments)
 
 TEST(PngConvertOptions, EveryOptionReachesTheFile)
 {
-    if (!(HaveTool("pngcheck") && HaveTool("convert")))
-        GTEST_SKIP() << "pngcheck and ImageMagick are needed (tools/setup installs them)";
+    REQUIRE_TOOLS("pngcheck", "convert");
     TTempDir dir;
     TIEBitmap picture;
     MakeTestPicture(picture, 48, 8, 5);
@@ -71,7 +70,7 @@ TEST(PngConvertOptions, EveryOptionReachesTheFile)
         for (const std::string& text : c.Expected)
             EXPECT_NE(report.find(text), std::string::npos) << "no \"" << text << "\" in\n" << report;
         if (c.Lossless) {
-            EXPECT_EQ(PeerDecode(dir, ours), PeerDecode(dir, c.Input));
+            EXPECT_TRUE(ImagesMatch(PeerDecode(dir, ours), PeerDecode(dir, c.Input)));
         }
     }
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Checks of the transparency mask the PNG reader fills, against ImageMagick's alpha channel.
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
-#include <cstdlib>
 
 namespace png_mask_check {
 
@@ -15,18 +14,14 @@ inline bool Opaque(const TIEBitmap& mask)
     return true;
 }
 
-// Largest difference between the mask and ImageMagick's alpha of the file, or -1 when the tool
-// failed or the sizes differ.
-inline int MaskDifference(const TIEBitmap& mask, const std::string& file, const peer_tools::TTempDir& dir)
+// The mask against ImageMagick's alpha channel of the file.
+inline ::testing::AssertionResult MaskMatches(const TIEBitmap& mask, const std::string& file,
+                                              const test_support::TTempDir& dir, int tolerance = 0)
 {
-    const peer_tools::TRgbImage peer = peer_tools::PeerAlpha(dir, file);
-    if (!peer.Valid() || peer.width != mask.Width() || peer.height != mask.Height())
-        return -1;
-    int worst = 0;
+    test_support::TRgbImage ours{mask.Width(), mask.Height(), {}};
     for (int y = 0; y < mask.Height(); ++y)
-        for (int x = 0; x < mask.Width(); ++x)
-            worst = std::max(worst, std::abs(mask.ScanLine(y)[x] - peer.rgb[3 * (size_t(y) * peer.width + x)]));
-    return worst;
+        for (int x = 0; x < mask.Width(); ++x) ours.rgb.insert(ours.rgb.end(), 3, mask.ScanLine(y)[x]);
+    return test_support::ImagesMatch(ours, test_support::PeerAlpha(dir, file), tolerance);
 }
 
 }  // namespace png_mask_check

@@ -2,35 +2,30 @@
 // suite): pixels as ImageMagick or the suite's reference render show them, the mask, the fields.
 #include "formats/png/png.h"
 #include "tests/formats/png/png_mask_check.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-using namespace peer_tools;
+using namespace test_support;
 using namespace png_mask_check;
 
 namespace {
 
 std::string Pillow(const std::string& relative) { return PeerSuite("pillow-images/" + relative); }
 
-struct TRead {
-    bool Ok = false;
+// What the reader printed on stderr beside what it read.
+struct TPngRead : TRead {
     std::string Stderr;
-    TIEBitmap Bitmap;
-    TIOParamsVals Params;
-    std::unique_ptr<TIEBitmap> Mask;
 };
 
-void ReadBytes(const std::vector<uint8_t>& bytes, TRead& r)
+void ReadBytes(const std::vector<uint8_t>& bytes, TPngRead& r)
 {
     TMemoryStream stream(bytes.data(), bytes.size());
-    TTestProgress progress;
     testing::internal::CaptureStderr();
-    ReadPng(stream, r.Bitmap, r.Params, /*mergeBackground=*/false, r.Mask, /*paramsOnly=*/false, progress.Rec);
+    ReadPng(stream, r.Bitmap, r.Params, /*mergeBackground=*/false, r.Mask, /*paramsOnly=*/false, r.Progress);
     r.Stderr = testing::internal::GetCapturedStderr();
-    r.Ok = !progress.Aborting;
 }
 
 struct TPillowPng {
@@ -72,43 +67,38 @@ const TPillowBadPng IEPillowBadPngs[] = {
 
 TEST(PillowPngPeer, GoodFilesMatchThePeer)
 {
-    if (!std::filesystem::is_directory(Pillow("png-wrapper")))
-        GTEST_SKIP() << "peer images not found at " << Pillow("png-wrapper");
-    if (!HaveTool("convert"))
-        GTEST_SKIP() << "ImageMagick is needed (tools/setup installs it)";
+    REQUIRE_PEER_FILE(Pillow("png-wrapper"));
+    REQUIRE_TOOLS("convert");
     TTempDir dir;
     for (const TPillowPng& c : IEPillowPngs) {
         SCOPED_TRACE(c.File);
-        TRead r;
+        TPngRead r;
         ReadBytes(ReadFile(Pillow(c.File)), r);
         EXPECT_EQ(r.Stderr, "");
-        ASSERT_TRUE(r.Ok);
+        ASSERT_TRUE(r.Ok());
         EXPECT_EQ(r.Params.BitsPerSample, c.Bits);
         EXPECT_EQ(r.Params.SamplesPerPixel, c.Samples);
         EXPECT_EQ(r.Bitmap.PixelFormat(), c.Format);
         ASSERT_TRUE(r.Mask);
         if (c.AlphaMask) {
             EXPECT_FALSE(Opaque(*r.Mask));
-            EXPECT_EQ(MaskDifference(*r.Mask, Pillow(c.File), dir), 0);
+            EXPECT_TRUE(MaskMatches(*r.Mask, Pillow(c.File), dir));
         } else {
             EXPECT_TRUE(Opaque(*r.Mask));
         }
         const std::string reference = Pillow(c.Reference ? c.Reference : c.File);
-        const int difference = MaxDifference(ToRgb(r.Bitmap), PeerDecode(dir, reference));
-        EXPECT_GE(difference, 0);
-        EXPECT_LE(difference, c.Tolerance);
+        EXPECT_TRUE(ImagesMatch(ToRgb(r.Bitmap), PeerDecode(dir, reference), c.Tolerance));
     }
 }
 
 TEST(PillowPngPeer, OneBitPaletteWithTransparentEntryReadsByIndex)
 {
-    if (!std::filesystem::is_directory(Pillow("png-wrapper")))
-        GTEST_SKIP() << "peer images not found at " << Pillow("png-wrapper");
+    REQUIRE_PEER_FILE(Pillow("png-wrapper"));
     // One orange entry, fully transparent; data after IEND.
-    TRead r;
+    TPngRead r;
     ReadBytes(ReadFile(Pillow("png-wrapper/tRNS_null_1x1.png")), r);
     EXPECT_EQ(r.Stderr, "");
-    ASSERT_TRUE(r.Ok);
+    ASSERT_TRUE(r.Ok());
     EXPECT_EQ(r.Bitmap.PixelFormat(), ipf1Bit);
     EXPECT_EQ(r.Bitmap.ScanLine(0)[0] & 0x80, 0);  // index 0
     ASSERT_EQ(r.Params.ColorMapCount, 1);
@@ -118,16 +108,15 @@ TEST(PillowPngPeer, OneBitPaletteWithTransparentEntryReadsByIndex)
 
 TEST(PillowPngPeer, BrokenFilesAbortQuietly)
 {
-    if (!std::filesystem::is_directory(Pillow("png-wrapper")))
-        GTEST_SKIP() << "peer images not found at " << Pillow("png-wrapper");
+    REQUIRE_PEER_FILE(Pillow("png-wrapper"));
     for (const TPillowBadPng& c : IEPillowBadPngs) {
         SCOPED_TRACE(c.File);
         std::vector<uint8_t> bytes = c.RestoreFirstByte ? std::vector<uint8_t>{0x89} : std::vector<uint8_t>{};
         const std::vector<uint8_t> file = ReadFile(Pillow(c.File));
         bytes.insert(bytes.end(), file.begin(), file.end());
-        TRead r;
+        TPngRead r;
         ReadBytes(bytes, r);
-        EXPECT_FALSE(r.Ok);
+        EXPECT_FALSE(r.Ok());
         EXPECT_EQ(r.Stderr, "");
         // What is left is the header's picture as far as it got, or nothing.
         if (!r.Bitmap.Empty()) {

@@ -1,42 +1,33 @@
 // Decoding PngSuite images and ImageMagick's files, compared with netpbm's pixels.
 #include "formats/png/png.h"
 #include "tests/formats/png/png_mask_check.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
-using namespace peer_tools;
+using namespace test_support;
 using namespace png_mask_check;
 
 namespace {
 
-struct TRead {
-    bool Ok = false;
-    TIEBitmap Bitmap;
-    TIOParamsVals Params;
-    std::unique_ptr<TIEBitmap> Mask;
-};
-
 void ReadBytes(const std::vector<uint8_t>& bytes, TRead& r, bool paramsOnly = false)
 {
     TMemoryStream stream(bytes.data(), bytes.size());
-    TTestProgress progress;
-    ReadPng(stream, r.Bitmap, r.Params, /*mergeBackground=*/false, r.Mask, paramsOnly, progress.Rec);
-    r.Ok = !progress.Aborting;
+    ReadPng(stream, r.Bitmap, r.Params, /*mergeBackground=*/false, r.Mask, paramsOnly, r.Progress);
 }
 
-// Largest difference from netpbm's decoding, which leaves gamma alone as we do (ImageMagick
-// applies the gAMA chunk). 1-bit bitmaps are compared as black and white.
-int CompareWithPeer(TRead& r, const std::string& png, const TTempDir& dir)
+// The picture against netpbm's decoding, which leaves gamma alone as we do (ImageMagick applies
+// the gAMA chunk). 1-bit bitmaps are compared as black and white.
+::testing::AssertionResult MatchesPeer(TRead& r, const std::string& png, const TTempDir& dir, int tolerance)
 {
     const std::string reference = dir / "reference.pnm";
     if (!RunTool("pngtopnm '" + png + "' 2>/dev/null | pamdepth 255 > " + reference))
-        return -1;
+        return ::testing::AssertionFailure() << "netpbm could not decode " << png;
     r.Bitmap.ConvertTo(ipf24RGB);
-    return MaxDifference(ToRgb(r.Bitmap), ParsePpm(ReadFile(reference)));
+    return ImagesMatch(ToRgb(r.Bitmap), ParsePpm(ReadFile(reference)), tolerance);
 }
 
 std::string PngSuite() { return PeerSuite("pngsuite/png"); }
@@ -45,10 +36,8 @@ std::string PngSuite() { return PeerSuite("pngsuite/png"); }
 
 TEST(PngSuitePeer, DecodesLikeNetpbm)
 {
-    if (!std::filesystem::is_directory(PngSuite()))
-        GTEST_SKIP() << "PngSuite not found at " << PngSuite();
-    if (!(HaveTool("pngtopnm") && HaveTool("pamdepth")))
-        GTEST_SKIP() << "netpbm is needed";
+    REQUIRE_PEER_FILE(PngSuite());
+    REQUIRE_TOOLS("pngtopnm", "pamdepth", "convert");
     TTempDir dir;
     int checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(PngSuite())) {
@@ -59,17 +48,17 @@ TEST(PngSuitePeer, DecodesLikeNetpbm)
         TRead r;
         ReadBytes(ReadFile(entry.path().string()), r);
         if (name[0] == 'x') {
-            EXPECT_FALSE(r.Ok) << "corrupt file accepted";
+            EXPECT_FALSE(r.Ok()) << "corrupt file accepted";
             continue;
         }
-        ASSERT_TRUE(r.Ok);
+        ASSERT_TRUE(r.Ok());
         const int colorType = name.size() > 5 ? name[4] - '0' : -1;
         const int depth = std::stoi(name.substr(6, 2));
         // 1-bit files are read by index; transparency of grey and RGB files stays out of the mask.
         const bool byIndex = depth == 1 && (colorType == 0 || colorType == 3);
         if (!byIndex) {
             // 16-bit samples are cut to their high byte; pamdepth rounds.
-            EXPECT_LE(CompareWithPeer(r, entry.path().string(), dir), depth == 16 ? 1 : 0);
+            EXPECT_TRUE(MatchesPeer(r, entry.path().string(), dir, depth == 16 ? 1 : 0));
         }
         EXPECT_EQ(r.Params.BitsPerSample, depth);
         ASSERT_TRUE(r.Mask);
@@ -79,8 +68,8 @@ TEST(PngSuitePeer, DecodesLikeNetpbm)
                               (colorType == 0 && depth >= 2 && depth < 8);
         if (!maskKept) {
             EXPECT_TRUE(Opaque(*r.Mask));
-        } else if (HaveTool("convert")) {
-            EXPECT_LE(MaskDifference(*r.Mask, entry.path().string(), dir), depth == 16 ? 1 : 0);
+        } else {
+            EXPECT_TRUE(MaskMatches(*r.Mask, entry.path().string(), dir, depth == 16 ? 1 : 0));
         }
         ++checked;
     }
@@ -89,13 +78,12 @@ TEST(PngSuitePeer, DecodesLikeNetpbm)
 
 TEST(PngSuitePeer, InterlacedAlphaKeepsEveryPass)
 {
-    if (!std::filesystem::is_directory(PngSuite()))
-        GTEST_SKIP() << "PngSuite not found at " << PngSuite();
+    REQUIRE_PEER_FILE(PngSuite());
     // The same RGBA image stored plain and interlaced gives the same pixels and mask.
     TRead plain, interlaced;
     ReadBytes(ReadFile(PngSuite() + "/basn6a08.png"), plain);
     ReadBytes(ReadFile(PngSuite() + "/basi6a08.png"), interlaced);
-    ASSERT_TRUE(plain.Ok && interlaced.Ok);
+    ASSERT_TRUE(plain.Ok() && interlaced.Ok());
     EXPECT_TRUE(interlaced.Params.PngInterlaced);
     for (int y = 0; y < plain.Bitmap.Height(); ++y) {
         ASSERT_EQ(0, std::memcmp(plain.Bitmap.ScanLine(y), interlaced.Bitmap.ScanLine(y), size_t(plain.Bitmap.Width()) * 3))
@@ -107,8 +95,7 @@ TEST(PngSuitePeer, InterlacedAlphaKeepsEveryPass)
 
 TEST(PngRead, FieldsOfMagickFiles)
 {
-    if (!(HaveTool("convert") && HaveTool("pngtopnm") && HaveTool("pamdepth")))
-        GTEST_SKIP() << "ImageMagick and netpbm are needed";
+    REQUIRE_TOOLS("convert", "pngtopnm", "pamdepth");
     TTempDir dir;
     struct TCase {
         const char* Command;
@@ -127,7 +114,7 @@ TEST(PngRead, FieldsOfMagickFiles)
         ASSERT_TRUE(RunTool(std::string("convert ") + c.Command + " png:" + png));
         TRead r;
         ReadBytes(ReadFile(png), r);
-        ASSERT_TRUE(r.Ok);
+        ASSERT_TRUE(r.Ok());
         EXPECT_EQ(r.Params.BitsPerSample, c.Bits);
         EXPECT_EQ(r.Params.SamplesPerPixel, c.Samples);
         EXPECT_EQ(r.Bitmap.PixelFormat(), c.Format);
@@ -139,7 +126,7 @@ TEST(PngRead, FieldsOfMagickFiles)
         if (c.Samples == 4) {
             EXPECT_NEAR(r.Mask->ScanLine(3)[3], 128, 1);
         }
-        EXPECT_LE(CompareWithPeer(r, png, dir), c.Bits == 16 ? 1 : 0);
+        EXPECT_TRUE(MatchesPeer(r, png, dir, c.Bits == 16 ? 1 : 0));
     }
 }
 
@@ -151,7 +138,7 @@ TEST(PngRead, ParamsOnlyAndDamage)
     params.DpiX = params.DpiY = 300;
     TMemoryStream out;
     TTestProgress progress;
-    WritePng(out, picture, params, nullptr, progress.Rec);
+    WritePng(out, picture, params, nullptr, progress);
     const std::vector<uint8_t> file = out.Bytes();
 
     TMemoryStream probe(file.data(), file.size());
@@ -163,7 +150,7 @@ TEST(PngRead, ParamsOnlyAndDamage)
 
     TRead header;
     ReadBytes(file, header, /*paramsOnly=*/true);
-    EXPECT_TRUE(header.Ok);
+    EXPECT_TRUE(header.Ok());
     EXPECT_EQ(header.Params.Width, 40);
     EXPECT_EQ(header.Params.DpiX, 300);
     EXPECT_TRUE(header.Bitmap.Empty());
@@ -172,12 +159,12 @@ TEST(PngRead, ParamsOnlyAndDamage)
         SCOPED_TRACE(size);
         TRead r;
         ReadBytes(std::vector<uint8_t>(file.begin(), file.begin() + size), r);
-        EXPECT_FALSE(r.Ok);
+        EXPECT_FALSE(r.Ok());
     }
     // Cut inside the end chunk: every row is in, so the image loads.
     TRead cutEnd;
     ReadBytes(std::vector<uint8_t>(file.begin(), file.end() - 3), cutEnd);
-    EXPECT_TRUE(cutEnd.Ok);
+    EXPECT_TRUE(cutEnd.Ok());
     EXPECT_EQ(ToRgb(cutEnd.Bitmap), ToRgb(picture));
 
     // A header claiming far more rows than the bytes that follow could hold.
@@ -186,5 +173,5 @@ TEST(PngRead, ParamsOnlyAndDamage)
     huge[18] = huge[19] = 0x7F;  // width 32639; the CRC is now wrong as well
     TRead r;
     ReadBytes(huge, r);
-    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(r.Ok());
 }

@@ -1,14 +1,14 @@
 // Our PNG files pass pngcheck, ImageMagick sees the pixels our reader gets back.
 #include "formats/png/png.h"
 #include "formats/png/png_io.h"
-#include "formats/quantizer/quantizer.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -54,8 +54,7 @@ void MakeMask(TIEBitmap& mask, int width, int height)
 
 TEST(PngWrite, EveryOutputPassesPeerChecks)
 {
-    if (!(HaveTool("pngcheck") && HaveTool("convert")))
-        GTEST_SKIP() << "pngcheck and ImageMagick are needed (tools/setup installs them)";
+    REQUIRE_TOOLS("pngcheck", "convert");
     struct TCase {
         const char* Name;
         int Bits, Samples;
@@ -107,7 +106,7 @@ TEST(PngWrite, EveryOutputPassesPeerChecks)
         EXPECT_EQ(readParams.DpiY, 72);
         back.ConvertTo(ipf24RGB);
         ASSERT_TRUE(RunTool("convert " + path + " -alpha off -depth 8 ppm:" + dir / "ours.ppm"));
-        EXPECT_EQ(MaxDifference(ToRgb(back), ParsePpm(ReadFile(dir / "ours.ppm"))), 0);
+        EXPECT_TRUE(ImagesMatch(ToRgb(back), ParsePpm(ReadFile(dir / "ours.ppm"))));
         if (c.Lossless) {
             for (int y = 0; y < picture.Height(); ++y)
                 ASSERT_EQ(0, std::memcmp(back.ScanLine(y), picture.ScanLine(y), size_t(picture.Width()) * 3));
@@ -121,8 +120,16 @@ TEST(PngWrite, EveryOutputPassesPeerChecks)
 
 TEST(PngWrite, PaletteOfAColourImage)
 {
+    // 150 colours: the palette holds them exactly, in the order first met, and black after them.
+    auto colour = [](int i) { return CreateRGB(uint8_t(i * 7), uint8_t(i * 13), uint8_t(i * 29)); };
     TIEBitmap picture;
-    MakeTestPicture(picture, 64, 64, 9);
+    Fill24(picture, 64, 64, [&](int x, int y) { return colour((x * 3 + y * 5) % 150); });
+    std::vector<TRGB> firstMet;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (const TRGB c = colour((x * 3 + y * 5) % 150); std::find(firstMet.begin(), firstMet.end(), c) == firstMet.end())
+                firstMet.push_back(c);
+    ASSERT_EQ(firstMet.size(), 150u);
     TIOParamsVals params;
     params.SamplesPerPixel = 1;
     params.BitsPerSample = 8;
@@ -134,17 +141,10 @@ TEST(PngWrite, PaletteOfAColourImage)
     std::unique_ptr<TIEBitmap> mask;
     ASSERT_TRUE(Read(bytes, back, readParams, mask));
     EXPECT_EQ(readParams.ColorMapCount, 256);
-    // Every pixel shows the colour the quantizer gives the original pixel.
-    std::vector<TRGB> palette(256);
-    TIEQuantizer quantizer(picture, palette.data(), 256);
-    for (size_t i = 0; i < plte.size(); i += 3)
-        EXPECT_EQ(palette[i / 3], CreateRGB(plte[i], plte[i + 1], plte[i + 2])) << "entry " << i / 3;
-    for (int y = 0; y < back.Height(); ++y) {
-        const TRGB* original = reinterpret_cast<const TRGB*>(picture.ScanLine(y));
-        const TRGB* shown = reinterpret_cast<const TRGB*>(back.ScanLine(y));
-        for (int x = 0; x < back.Width(); ++x)
-            ASSERT_EQ(shown[x], palette[size_t(quantizer.MapColor(original[x]))]) << x << "," << y;
-    }
+    for (size_t i = 0; i < 256; ++i)
+        EXPECT_EQ(CreateRGB(plte[3 * i], plte[3 * i + 1], plte[3 * i + 2]), i < 150 ? firstMet[i] : CreateRGB(0, 0, 0))
+            << "entry " << i;
+    EXPECT_TRUE(ImagesMatch(ToRgb(back), ToRgb(picture)));
 }
 
 TEST(PngWrite, GreyImagesBecomeGreyFiles)

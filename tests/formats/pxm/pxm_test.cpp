@@ -2,38 +2,36 @@
 // ImageMagick.
 
 #include "formats/pxm/pxm.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
 struct TPxmFixture : ::testing::Test {
     void SetUp() override {
         params.SetDefaultParams();
-        progress.Aborting = &aborting;
     }
     bool Read(const std::string& text, bool paramsOnly = false) {
         return Read(std::vector<uint8_t>(text.begin(), text.end()), paramsOnly);
     }
     bool Read(const std::vector<uint8_t>& bytes, bool paramsOnly = false) {
         TMemoryStream stream = StreamOf(bytes);
-        aborting = false;
+        progress.Aborting = false;
         ReadPxm(stream, bitmap, params, paramsOnly, progress);
-        return !aborting;
+        return !progress.Aborting;
     }
     std::string Write(TIEBitmap& source) {
         TMemoryStream out;
-        aborting = false;
+        progress.Aborting = false;
         WritePxm(out, source, params, progress);
         return std::string(reinterpret_cast<const char*>(out.Memory()), size_t(out.Size()));
     }
     TIOParamsVals params;
     TIEBitmap bitmap;
-    bool aborting = false;
-    TProgressRec progress;
+    TTestProgress progress;
     TTempDir dir;
 };
 
@@ -47,7 +45,7 @@ void ToBitmap(const TRgbImage& image, TIEBitmap& bitmap) {
 }  // namespace
 
 TEST_F(TPxmFixture, EveryKindDecodesLikeThePeer) {
-    if (!HaveTool("pnmtoplainpnm") || !HaveTool("convert")) GTEST_SKIP() << "netpbm or ImageMagick missing";
+    REQUIRE_TOOLS("pnmtoplainpnm", "convert");
     WritePpm(dir / "p6.ppm", Pattern(21, 13));
     struct TCase { const char* name; const char* command; int bits, samples; TImagePixelFormat format; };
     const TCase cases[] = {
@@ -65,7 +63,7 @@ TEST_F(TPxmFixture, EveryKindDecodesLikeThePeer) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(RunTool("cd " + dir / "" + " && " + c.command));
-        ASSERT_TRUE(Read(peer_tools::ReadFile(dir / c.name)));
+        ASSERT_TRUE(Read(test_support::ReadFile(dir / c.name)));
         EXPECT_EQ(params.BitsPerSample, c.bits);
         EXPECT_EQ(params.SamplesPerPixel, c.samples);
         EXPECT_EQ(bitmap.PixelFormat(), c.format);
@@ -79,21 +77,21 @@ TEST_F(TPxmFixture, EveryKindDecodesLikeThePeer) {
 
 TEST_F(TPxmFixture, PillowPlainFilesEqualTheirRawTwins) {
     const std::string folder = PeerSuite("pillow-images/pnm");
-    if (!std::filesystem::exists(folder)) GTEST_SKIP() << "peer suite absent: " << folder;
+    REQUIRE_PEER_FILE(folder);
     for (const auto& [plain, raw] : {std::pair{"hopper_1bit_plain.pbm", "hopper_1bit.pbm"},
                                      {"hopper_8bit_plain.pgm", "hopper_8bit.pgm"},
                                      {"hopper_8bit_plain.ppm", "hopper_8bit.ppm"},
                                      {"hopper_16bit_plain.pgm", "hopper_16bit.pgm"}}) {
         SCOPED_TRACE(plain);
-        ASSERT_TRUE(Read(peer_tools::ReadFile(folder + "/" + raw)));
+        ASSERT_TRUE(Read(test_support::ReadFile(folder + "/" + raw)));
         const TRgbImage expected = ToRgb(bitmap);
-        ASSERT_TRUE(Read(peer_tools::ReadFile(folder + "/" + plain)));
+        ASSERT_TRUE(Read(test_support::ReadFile(folder + "/" + plain)));
         EXPECT_EQ(ToRgb(bitmap), expected);
     }
-    ASSERT_TRUE(Read(peer_tools::ReadFile(folder + "/16_bit_binary.pgm")));
+    ASSERT_TRUE(Read(test_support::ReadFile(folder + "/16_bit_binary.pgm")));
     EXPECT_EQ(bitmap.Width(), 20);
     EXPECT_EQ(bitmap.Height(), 100);
-    EXPECT_FALSE(Read(peer_tools::ReadFile(folder + "/negative_size.ppm")));
+    EXPECT_FALSE(Read(test_support::ReadFile(folder + "/negative_size.ppm")));
 }
 
 TEST_F(TPxmFixture, HeaderCommentsAndSampleScaling) {
@@ -189,7 +187,7 @@ TEST_F(TPxmFixture, WriterChoosesTheKindFromBitmapAndParameters) {
 // Progress after each row (the text bitmap not after its last); a short write sets Aborting.
 TEST_F(TPxmFixture, ProgressAndShortWrites) {
     std::vector<int> reports;
-    progress.OnProgress = [&](void*, int percent) { reports.push_back(percent); };
+    progress.Rec.OnProgress = [&](void*, int percent) { reports.push_back(percent); };
     struct TCase { const char* text; std::vector<int> expected; };
     for (const TCase& c : {TCase{"P5 1 3 255\n\x01\x02\x03", {33, 66, 100}}, {"P2 1 4 9 1 2 3 4", {25, 50, 75, 100}},
                            {"P1 1 4 0101", {25, 50, 75}}}) {
@@ -203,22 +201,25 @@ TEST_F(TPxmFixture, ProgressAndShortWrites) {
     EXPECT_EQ(reports, (std::vector<int>{25, 50, 75, 100}));
 
     TLimitedStream full(10);
-    aborting = false;
+    progress.Aborting = false;
     WritePxm(full, bitmap, params, progress);
-    EXPECT_TRUE(aborting);
+    EXPECT_TRUE(progress.Aborting);
 }
 
 TEST_F(TPxmFixture, PeersReadOurFiles) {
-    if (!HaveTool("pnmtopnm") || !HaveTool("convert")) GTEST_SKIP() << "netpbm or ImageMagick missing";
+    REQUIRE_TOOLS("pnmtopnm", "convert");
     TIEBitmap colour, mono, grey;
     ToBitmap(Pattern(33, 7), colour);
     mono.Assign(colour);
     mono.ConvertTo(ipf1Bit);
     Fill24(grey, 33, 7, [](int x, int y) { return CreateRGB(uint8_t(7 * x + y), uint8_t(7 * x + y), uint8_t(7 * x + y)); });
     params.PxmComments = {"made by scanner"};
-    struct TCase { const char* name; TIEBitmap* bitmap; int bits, samples; };
-    for (const TCase& c : {TCase{"ours.ppm", &colour, 8, 3}, {"ours.pbm", &mono, 8, 3}, {"ours.pgm", &grey, 8, 1},
-                           {"palette.ppm", &colour, 8, 1}}) {
+    // Each file must decode, in the peer and in our reader, to the picture it was written from
+    // (a colour image asked for as 8 × 1 keeps its colours).
+    struct TCase { const char* name; TIEBitmap* bitmap; int bits, samples; TRgbImage expected; };
+    const TCase cases[] = {{"ours.ppm", &colour, 8, 3, Pattern(33, 7)}, {"ours.pbm", &mono, 8, 3, ToRgb(mono)},
+                           {"ours.pgm", &grey, 8, 1, ToRgb(grey)}, {"palette.ppm", &colour, 8, 1, Pattern(33, 7)}};
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         params.BitsPerSample = c.bits;
         params.SamplesPerPixel = c.samples;
@@ -226,7 +227,8 @@ TEST_F(TPxmFixture, PeersReadOurFiles) {
         WriteFile(dir / c.name, bytes);
         ASSERT_TRUE(RunTool("pnmfile " + dir / c.name + " > /dev/null"));
         ASSERT_TRUE(Read(bytes));
-        EXPECT_EQ(PeerDecode(dir, dir / c.name), ToRgb(bitmap));
+        EXPECT_TRUE(ImagesMatch(PeerDecode(dir, dir / c.name), c.expected));
+        EXPECT_TRUE(ImagesMatch(ToRgb(bitmap), c.expected));
         EXPECT_EQ(params.PxmComments, std::vector<std::string>{"made by scanner"});
     }
 }

@@ -54,13 +54,13 @@ bool SameRow(const TIEBitmap& a, const TIEBitmap& b, int y) {
 }
 
 TEST(TiffCcittDamage, Group3ResumesAndGroup4KeepsTheRowsAbove) {
-    if (!HaveTool("tiffcp") || !HaveTool("convert")) GTEST_SKIP() << "tiffcp or ImageMagick is not installed";
+    REQUIRE_TOOLS("tiffcp", "convert");
     TTempDir dir;
     // Lines of text down the whole page, so that every region of the strip holds black runs.
     std::string draw;
     for (int y = 20; y < 400; y += 24) draw += " -draw \"text 5," + std::to_string(y) + " 'Scanned line of text 0123456789'\"";
-    ASSERT_TRUE(RunCommand("convert -size 400x400 xc:white -fill black -font DejaVu-Sans -pointsize 18" + draw +
-                           " -monochrome -type Bilevel -depth 1 -compress none '" + dir.Path("base.tif") + "'"));
+    ASSERT_TRUE(RunTool("convert -size 400x400 xc:white -fill black -font DejaVu-Sans -pointsize 18" + draw +
+                           " -monochrome -type Bilevel -depth 1 -compress none '" + (dir / "base.tif") + "'"));
     struct TCase {
         const char* Name;
         const char* Tiffcp;
@@ -69,9 +69,9 @@ TEST(TiffCcittDamage, Group3ResumesAndGroup4KeepsTheRowsAbove) {
                  {"g4", "-c g4", false}};
     const uint8_t kGarbage[][3] = {{0xFF, 0xFF, 0xFF}, {0xB6, 0xDB, 0x6D}};  // no run of zeros long enough to look like an end-of-line code
     for (const TCase& c : cases) {
-        const std::string file = dir.Path(std::string(c.Name) + ".tif");
-        ASSERT_TRUE(RunCommand("tiffcp " + std::string(c.Tiffcp) + " -r 400 '" + dir.Path("base.tif") + "' '" + file + "'"));
-        const std::vector<uint8_t> good = ReadBytes(file);
+        const std::string file = dir / (std::string(c.Name) + ".tif");
+        ASSERT_TRUE(RunTool("tiffcp " + std::string(c.Tiffcp) + " -r 400 '" + (dir / "base.tif") + "' '" + file + "'"));
+        const std::vector<uint8_t> good = ReadFile(file);
         TIEBitmap expected;
         TIOParamsVals params;
         ASSERT_FALSE(ReadTiffBytes(good, expected, params).Aborted);

@@ -1,10 +1,10 @@
 // numerak-convert with TIFF files: a Group 4 scan saved again stays Group 4, and an LZW request
 // writes a real LZW file, both checked with libtiff's tools.
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -12,8 +12,7 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 
 TEST(TiffConvert, FileWritesTheCompressionItWasAskedFor)
 {
-    if (!HaveTool("tiffcp") || !HaveTool("tiffinfo") || !HaveTool("convert"))
-        GTEST_SKIP() << "libtiff-tools and ImageMagick are needed (tools/setup installs them)";
+    REQUIRE_TOOLS("tiffcp", "tiffinfo", "convert");
     TTempDir dir;
     const std::string scan = dir / "scan.tif", colour = dir / "colour.bmp", text = dir / "text.bmp";
     ASSERT_TRUE(RunTool("convert -size 203x61 xc:white -fill black -font DejaVu-Sans -pointsize 20 "
@@ -44,7 +43,7 @@ TEST(TiffConvert, FileWritesTheCompressionItWasAskedFor)
         ASSERT_TRUE(RunTool("tiffcp -c none '" + ours + "' '" + plain + "'"));
         const TRgbImage expected = PeerDecode(dir, c.Input);
         ASSERT_TRUE(expected.Valid());
-        EXPECT_EQ(MaxDifference(PeerDecode(dir, plain), expected), 0);
+        EXPECT_TRUE(ImagesMatch(PeerDecode(dir, plain), expected));
     }
 }
 

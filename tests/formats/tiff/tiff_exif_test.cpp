@@ -2,7 +2,6 @@
 // and whose second carries the thumbnail as an embedded JPEG stream.
 #include "tiff_test_util.h"
 
-#include "formats/core/progress.h"
 #include "formats/core/row_bits.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/tiff/tiff_tags.h"
@@ -19,9 +18,7 @@ std::vector<uint8_t> ThumbnailJpeg(int w, int h) {
     }
     TMemoryStream stream;
     TIOParamsVals params;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
+    TTestProgress progress;
     WriteJpeg(stream, picture, params, progress);
     return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
 }

@@ -3,7 +3,6 @@
 // with JPEG pass tiffinfo and decode in libtiff close to what we wrote.
 #include "tiff_test_util.h"
 
-#include "formats/core/progress.h"
 #include "formats/core/row_bits.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/tiff/tiff.h"
@@ -13,12 +12,12 @@
 
 namespace {
 TEST(TiffJpeg, NewStylePagesDecodeCloseToLibtiff) {
-    if (!HaveTool("tiffcp") || !HaveTool("convert")) GTEST_SKIP() << "tiffcp or ImageMagick is not installed";
+    REQUIRE_TOOLS("tiffcp", "convert");
     TTempDir dir;
-    const std::string rgb = dir.Path("rgb.tif"), grey = dir.Path("grey.tif");
-    ASSERT_TRUE(RunCommand("convert -size 83x61 gradient:red-blue -fill lime -draw \"circle 40,30 52,40\" "
+    const std::string rgb = dir / "rgb.tif", grey = dir / "grey.tif";
+    ASSERT_TRUE(RunTool("convert -size 83x61 gradient:red-blue -fill lime -draw \"circle 40,30 52,40\" "
                            "-type TrueColor -depth 8 -compress none '" + rgb + "'"));
-    ASSERT_TRUE(RunCommand("convert -size 83x61 gradient:black-white -fill gray40 -draw \"circle 40,30 52,40\" "
+    ASSERT_TRUE(RunTool("convert -size 83x61 gradient:black-white -fill gray40 -draw \"circle 40,30 52,40\" "
                            "-colorspace Gray -alpha off -depth 8 -compress none '" + grey + "'"));
     struct TCase {
         const char* Name;
@@ -36,18 +35,18 @@ TEST(TiffJpeg, NewStylePagesDecodeCloseToLibtiff) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string file = dir.Path(std::string(c.Name) + ".tif");
-        const std::string plain = dir.Path(std::string(c.Name) + "_none.tif");
-        ASSERT_TRUE(RunCommand(c.Command + " '" + file + "'"));
+        const std::string file = dir / (std::string(c.Name) + ".tif");
+        const std::string plain = dir / (std::string(c.Name) + "_none.tif");
+        ASSERT_TRUE(RunTool(c.Command + " '" + file + "'"));
         // libtiff's own decoding, written out uncompressed.
-        ASSERT_TRUE(RunCommand("tiffcp -c none '" + file + "' '" + plain + "'"));
-        TRgbImage reference = PeerDecode(plain);
-        ASSERT_GT(reference.Width, 0);
+        ASSERT_TRUE(RunTool("tiffcp -c none '" + file + "' '" + plain + "'"));
+        TRgbImage reference = PeerDecode(dir, plain);
+        ASSERT_TRUE(reference.Valid());
         TIEBitmap bitmap;
         TIOParamsVals params;
-        EXPECT_FALSE(ReadTiffBytes(ReadBytes(file), bitmap, params).Aborted);
+        EXPECT_FALSE(ReadTiffBytes(ReadFile(file), bitmap, params).Aborted);
         EXPECT_EQ(params.TiffCompression, 7);
-        EXPECT_LE(MaxDifference(ToRgb(bitmap), reference), 6);
+        EXPECT_TRUE(ImagesMatch(ToRgb(bitmap), reference, 6));
     }
 }
 
@@ -61,11 +60,9 @@ TEST(TiffJpeg, OldStylePageDecodesItsStream) {
     }
     TMemoryStream jpegStream;
     TIOParamsVals jpegParams;
-    bool aborting = false;
-    TProgressRec progress;
-    progress.Aborting = &aborting;
+    TTestProgress progress;
     WriteJpeg(jpegStream, picture, jpegParams, progress);
-    ASSERT_FALSE(aborting);
+    ASSERT_FALSE(progress.Aborting);
     const std::vector<uint8_t> jpeg(jpegStream.Memory(), jpegStream.Memory() + jpegStream.Size());
 
     auto file = [&](size_t keep) {
@@ -89,7 +86,7 @@ TEST(TiffJpeg, OldStylePageDecodesItsStream) {
     TIOParamsVals params;
     ASSERT_FALSE(ReadTiffBytes(file(jpeg.size()), page, params).Aborted);
     EXPECT_EQ(params.TiffCompression, 6);
-    EXPECT_LE(MaxDifference(ToRgb(page), ToRgb(picture)), 40);
+    EXPECT_TRUE(ImagesMatch(ToRgb(page), ToRgb(picture), 40));
 
     // A stream cut short fails cleanly.
     TIEBitmap cut;

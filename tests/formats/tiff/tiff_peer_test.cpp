@@ -66,27 +66,27 @@ constexpr TPeerCase kCases[] = {
 
 // One test over the whole table, so that the source images are made once.
 TEST(TiffPeer, DecodesToLibtiffPixels) {
-    if (!HaveTool("tiffcp") || !HaveTool("convert")) GTEST_SKIP() << "tiffcp or ImageMagick is not installed";
+    REQUIRE_TOOLS("tiffcp", "convert");
     TTempDir dir;
     for (const auto& b : kBases)
-        ASSERT_TRUE(RunCommand("convert " + std::string(b.Command) + " -compress none '" +
-                               dir.Path(std::string(b.Name) + ".tif") + "'"));
+        ASSERT_TRUE(RunTool("convert " + std::string(b.Command) + " -compress none '" +
+                               dir / (std::string(b.Name) + ".tif") + "'"));
     for (const TPeerCase& c : kCases) {
         SCOPED_TRACE(c.Name);
-        std::string file = dir.Path(std::string(c.Name) + ".tif");
-        std::string base = dir.Path(std::string(c.Base) + ".tif");
+        std::string file = dir / (std::string(c.Name) + ".tif");
+        std::string base = dir / (std::string(c.Base) + ".tif");
         if (c.Tiffcp) {
-            EXPECT_TRUE(RunCommand("tiffcp " + std::string(c.Tiffcp) + " '" + base + "' '" + file + "'"));
+            EXPECT_TRUE(RunTool("tiffcp " + std::string(c.Tiffcp) + " '" + base + "' '" + file + "'"));
         } else {
-            ASSERT_TRUE(RunCommand("tiffcp '" + base + "' '" + dir.Path("grey.tif") + "' '" + file + "'"));
+            ASSERT_TRUE(RunTool("tiffcp '" + base + "' '" + (dir / "grey.tif") + "' '" + file + "'"));
         }
         TIEBitmap bitmap;
         TIOParamsVals params;
-        TTiffReadResult r = ReadTiffBytes(ReadBytes(file), bitmap, params);
+        TTiffReadResult r = ReadTiffBytes(ReadFile(file), bitmap, params);
         EXPECT_FALSE(r.Aborted);
-        TRgbImage peer = PeerDecode(file + "[0]");
-        ASSERT_GT(peer.Width, 0);
-        EXPECT_LE(MaxDifference(ToRgb(bitmap), peer), c.Tolerance);
+        TRgbImage peer = PeerDecode(dir, file + "[0]");
+        ASSERT_TRUE(peer.Valid());
+        EXPECT_TRUE(ImagesMatch(ToRgb(bitmap), peer, c.Tolerance));
         if (!c.Tiffcp) {
             EXPECT_EQ(r.Pages, 2);
         }

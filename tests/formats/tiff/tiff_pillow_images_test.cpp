@@ -2,13 +2,13 @@
 // libtiff's pixels or to the suite's reference render, or ends with Aborting set where the
 // reader does not support the kind of page or the file is damaged, and every file ends.
 #include "formats/tiff/tiff.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -217,8 +217,8 @@ int LeadingEqualRows(const TRgbImage& a, const TRgbImage& b)
 TEST(TiffPillowImages, EveryFileHasItsExpectedOutcome)
 {
     const std::string folder = PeerSuite("pillow-images");
-    if (!std::filesystem::exists(folder)) GTEST_SKIP() << "peer suite absent: " << folder;
-    if (!HaveTool("convert") || !HaveTool("tiff2rgba")) GTEST_SKIP() << "ImageMagick or libtiff-tools is not installed";
+    REQUIRE_PEER_FILE(folder);
+    REQUIRE_TOOLS("convert", "tiff2rgba");
     TTempDir dir;
     for (const TPillowTiff& row : kFiles) {
         SCOPED_TRACE(std::string(row.File) + " page " + std::to_string(row.Page));
@@ -249,10 +249,7 @@ TEST(TiffPillowImages, EveryFileHasItsExpectedOutcome)
                                        ? PeerDecode(dir, file + "[" + std::to_string(row.Page) + "]")
                                        : PeerDecode(dir, folder + "/" + row.Reference + "[0]");
             ASSERT_TRUE(peer.Valid());
-            const int difference = MaxDifference(mine, peer);
-            EXPECT_GE(difference, 0) << "ours " << mine.width << "x" << mine.height << ", peer " << peer.width << "x"
-                                     << peer.height;
-            EXPECT_LE(difference, row.Tolerance);
+            EXPECT_TRUE(ImagesMatch(mine, peer, row.Tolerance));
         }
         }
     }
@@ -262,7 +259,7 @@ TEST(TiffPillowImages, EveryFileHasItsExpectedOutcome)
 TEST(TiffPillowImages, SignedSamplesReadAsStored)
 {
     const std::string file = PeerSuite("pillow-images/tiff/16bit.s.tif");
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "peer suite absent: " << file;
+    REQUIRE_PEER_FILE(file);
     TDecoded ours;
     DecodeFile(file, 0, ours);
     ASSERT_FALSE(ours.Aborting);

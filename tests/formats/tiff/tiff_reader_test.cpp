@@ -4,7 +4,6 @@
 
 #include "formats/core/bit_writer.h"
 #include "formats/core/lzw_slots.h"
-#include "formats/core/progress.h"
 #include "formats/core/row_bits.h"
 #include "formats/tiff/ccitt_encoder.h"
 #include "formats/tiff/tiff.h"
@@ -93,8 +92,8 @@ TEST(TiffReader, BigEndianMatchesLittleEndianTwin) {
     ASSERT_FALSE(ReadTiffBytes(TTiffBuilder(true).Build(GreyPage(3, 2, 8), pixels), be, bp).Aborted);
     EXPECT_EQ(bp.Width, 3);
     EXPECT_EQ(bp.Height, 2);
-    EXPECT_EQ(MaxDifference(ToRgb(le), ToRgb(be)), 0);
-    EXPECT_EQ(ToRgb(be).Pixels[3 * 4], 50);
+    EXPECT_TRUE(ImagesMatch(ToRgb(le), ToRgb(be)));
+    EXPECT_EQ(ToRgb(be).rgb[3 * 4], 50);
 }
 
 TEST(TiffReader, ChainCyclesEndTheWalk) {
@@ -145,16 +144,14 @@ TEST(TiffReader, RejectsBrokenFiles) {
     TMemoryStream stream;
     std::vector<uint8_t> bytes = TTiffBuilder(false).Build(lzw, {0x80, 0, 0, 0});
     TMemoryStream in(bytes.data(), bytes.size());
-    bool aborted = false;
-    TProgressRec progress;
-    progress.Aborting = &aborted;
+    TTestProgress progress;
     int pages = 0;
     std::unique_ptr<TIEBitmap> mask;
     TTiffLzwDecompressor slot = IEGlobalLzwSlots().TiffDecompressor;
     IEGlobalLzwSlots().TiffDecompressor = nullptr;
     ReadTiff(bitmap, in, pages, false, false, false, mask, progress, params);
     IEGlobalLzwSlots().TiffDecompressor = slot;
-    EXPECT_TRUE(aborted);
+    EXPECT_TRUE(progress.Aborting);
 }
 
 TEST(TiffReader, InterpretsTags) {
@@ -214,7 +211,7 @@ TEST(TiffReader, LzwErrorKeepsTheRowsAbove) {
                               params).Aborted);
     ASSERT_EQ(bitmap.Height(), 3);
     const std::vector<uint8_t> expected = {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(ToRgb(bitmap).Pixels, expected);
+    EXPECT_EQ(ToRgb(bitmap).rgb, expected);
 }
 
 TEST(TiffReader, OrientationTurnsThePageUpright) {
@@ -293,7 +290,7 @@ TEST(TiffWriterRules, Group4PageHasTheListedEntries) {
     TIEBitmap back;
     TIOParamsVals again;
     ASSERT_FALSE(ReadTiffBytes(w.Bytes, back, again).Aborted);
-    EXPECT_EQ(MaxDifference(ToRgb(back), ToRgb(image)), 0);
+    EXPECT_TRUE(ImagesMatch(ToRgb(back), ToRgb(image)));
     EXPECT_EQ(TWritten(WriteTiffBytes(back, again)).Dir->Int(ttCompression, 0), 4u);
 }
 
@@ -379,7 +376,7 @@ TEST(TiffWriterRules, CmykInkFollowsTheBrightestComponent) {
     TIEBitmap back;
     TIOParamsVals again;
     ASSERT_FALSE(ReadTiffBytes(w.Bytes, back, again).Aborted);
-    EXPECT_EQ(MaxDifference(ToRgb(back), ToRgb(image)), 0);
+    EXPECT_TRUE(ImagesMatch(ToRgb(back), ToRgb(image)));
 }
 
 // Accepts a few bytes, then fails every write.
@@ -397,11 +394,9 @@ TEST(TiffWriterRules, ShortWriteAborts) {
     image.Fill(3);
     TIOParamsVals params;
     TShortStream stream;
-    bool aborted = false;
-    TProgressRec progress;
-    progress.Aborting = &aborted;
+    TTestProgress progress;
     EXPECT_EQ(WriteTiff(stream, false, image, progress, params), 0);
-    EXPECT_TRUE(aborted);
+    EXPECT_TRUE(progress.Aborting);
 }
 
 TEST(TiffWriterRules, AppendLinksAPageIn) {
@@ -410,16 +405,14 @@ TEST(TiffWriterRules, AppendLinksAPageIn) {
     second.Allocate(3, 2, ipf24RGB);
     second.Fill(200);
     TMemoryStream stream;
-    bool aborted = false;
-    TProgressRec progress;
-    progress.Aborting = &aborted;
+    TTestProgress progress;
     TIOParamsVals params;
     params.BitsPerSample = params.SamplesPerPixel = 1;
     EXPECT_EQ(WriteTiff(stream, false, first, progress, params), 1);
     TIOParamsVals colour;
     colour.TiffImageIndex = 0;  // becomes the first page
     EXPECT_EQ(WriteTiff(stream, true, second, progress, colour), 2);
-    ASSERT_FALSE(aborted);
+    ASSERT_FALSE(progress.Aborting);
     std::vector<uint8_t> bytes(stream.Memory(), stream.Memory() + stream.Size());
     TIEBitmap page;
     TIOParamsVals read;
@@ -427,13 +420,13 @@ TEST(TiffWriterRules, AppendLinksAPageIn) {
     EXPECT_EQ(page.Width(), 3);
     read.TiffImageIndex = 1;
     ASSERT_FALSE(ReadTiffBytes(bytes, page, read).Aborted);
-    EXPECT_EQ(MaxDifference(ToRgb(page), ToRgb(first)), 0);
+    EXPECT_TRUE(ImagesMatch(ToRgb(page), ToRgb(first)));
 
     // Big-endian files are not appended to.
     std::vector<uint8_t> big = TTiffBuilder(true).Build(GreyPage(1, 1, 8), {0});
     TMemoryStream bigStream(big.data(), big.size());
-    aborted = false;
+    progress.Aborting = false;
     EXPECT_EQ(WriteTiff(bigStream, true, second, progress, colour), 0);
-    EXPECT_TRUE(aborted);
+    EXPECT_TRUE(progress.Aborting);
 }
 }  // namespace

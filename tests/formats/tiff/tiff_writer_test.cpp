@@ -35,6 +35,13 @@ void MakeColourImage(TIEBitmap& bitmap, int w, int h, bool grey) {
     }
 }
 
+void MakeFewColours(TIEBitmap& bitmap, int w, int h) {
+    Fill24(bitmap, w, h, [](int x, int y) {
+        const int i = (x / 5 + y / 3) % 13;
+        return CreateRGB(uint8_t(i * 19), uint8_t(255 - i * 11), uint8_t(i * i));
+    });
+}
+
 struct TWriteCase {
     const char* Name;
     int Compression, Bits, Samples, Photometric;
@@ -42,6 +49,7 @@ struct TWriteCase {
     int Tolerance;         // of our reading of the file against the image we wrote; -1: not compared
     int PeerTolerance;     // of the peer's reading against ours
     uint16_t ExpectedTag;  // compression tag written
+    bool FewColours = false;  // a source with 13 colours, which a palette holds exactly
 };
 
 constexpr TWriteCase kWriteCases[] = {
@@ -63,18 +71,19 @@ constexpr TWriteCase kWriteCases[] = {
     {"grey8", 0, 8, 1, 1, false, true, 1, 0, 1},
     {"grey4_lzw", 5, 4, 1, 1, false, true, 25, 0, 5},
     {"grey16_packbits", 8, 16, 1, 1, false, true, 1, 0, 32773},
-    {"palette8_lzw", 5, 8, 1, 2, false, false, -1, 0, 5},
-    {"palette4", 0, 4, 1, 2, false, false, -1, 0, 1},
+    {"palette8_lzw", 5, 8, 1, 2, false, false, 0, 0, 5, true},
+    {"palette4", 0, 4, 1, 2, false, false, 0, 0, 1, true},
 };
 
 TEST(TiffWriter, EveryCompressionReadsBackInLibtiff) {
-    if (!HaveTool("tiffinfo") || !HaveTool("convert")) GTEST_SKIP() << "libtiff-tools or ImageMagick is not installed";
+    REQUIRE_TOOLS("tiffinfo", "convert");
     IEGlobalLzwSlots().TiffCompressor = TiffLzwEncode;
     TTempDir dir;
     for (const TWriteCase& c : kWriteCases) {
         SCOPED_TRACE(c.Name);
         TIEBitmap image;
         if (c.Bilevel) MakeTextPage(image, 1001, 67);
+        else if (c.FewColours) MakeFewColours(image, 75, 33);
         else MakeColourImage(image, 75, 33, c.Grey);
         TIOParamsVals params;
         params.TiffCompression = uint8_t(c.Compression);
@@ -84,8 +93,8 @@ TEST(TiffWriter, EveryCompressionReadsBackInLibtiff) {
         params.DpiX = params.DpiY = 300;
         std::vector<uint8_t> bytes = WriteTiffBytes(image, params);
         ASSERT_FALSE(bytes.empty());
-        const std::string file = dir.Path(std::string(c.Name) + ".tif");
-        WriteBytes(file, bytes);
+        const std::string file = dir / (std::string(c.Name) + ".tif");
+        WriteFile(file, bytes);
         std::string info = RunOutput("tiffinfo -D '" + file + "' 2>&1; echo status=$?");
         EXPECT_NE(info.find("status=0"), std::string::npos) << info;
         EXPECT_EQ(info.find("rror"), std::string::npos) << info;
@@ -93,13 +102,13 @@ TEST(TiffWriter, EveryCompressionReadsBackInLibtiff) {
         EXPECT_EQ(RunOutput("tiffdump '" + file + "' | grep -c 'Compression (259) SHORT (3) 1<" +
                             std::to_string(c.ExpectedTag) + ">'"), "1\n");
 
-        TRgbImage peer = PeerDecode(file);
+        TRgbImage peer = PeerDecode(dir, file);
         TIEBitmap back;
         TIOParamsVals readParams;
         EXPECT_FALSE(ReadTiffBytes(bytes, back, readParams).Aborted);
-        EXPECT_LE(MaxDifference(peer, ToRgb(back)), c.PeerTolerance);
+        EXPECT_TRUE(ImagesMatch(peer, ToRgb(back), c.PeerTolerance));
         if (c.Tolerance >= 0) {
-            EXPECT_LE(MaxDifference(ToRgb(back), ToRgb(image)), c.Tolerance);
+            EXPECT_TRUE(ImagesMatch(ToRgb(back), ToRgb(image), c.Tolerance));
         }
     }
     IEGlobalLzwSlots().TiffCompressor = nullptr;

@@ -18,7 +18,7 @@ std::string ProgramFile(const TTempDir& dir) {
     FillQuadrants(bitmap, 100, 50);
     layout.Image->SetPicture(bitmap);
     TPReport report;
-    report.FileName = dir.File("page.pdf");
+    report.FileName = dir / "page.pdf";
     report.BeginReport();
     report.PrintPage(layout.Page);
     report.EndReport();
@@ -30,7 +30,7 @@ std::string ProgramFile(const TTempDir& dir) {
 TEST(PdfDoc, ProgramPageFileLayout) {
     TTempDir dir;
     const std::string file = ProgramFile(dir);
-    ExpectQpdfClean(dir.File("page.pdf"));
+    ExpectQpdfClean(dir / "page.pdf");
 
     ASSERT_EQ(file.substr(0, 12), "%PDF-1.2 \r\n1");
     const std::string objects[] = {

@@ -10,6 +10,7 @@
 
 #include "formats/core/ie_bitmap.h"
 #include "output/pdf/image_pdf_page.h"
+#include "tests/support/temp_dir.h"
 
 class TPdfDoc;
 
@@ -24,16 +25,7 @@ struct TProgramPage {
 // A 24-bit image whose left half is red on top and green below, and whose right half is blue.
 void FillQuadrants(TIEBitmap& bitmap, int width, int height);
 
-// A fresh folder removed at destruction.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    std::string File(const std::string& name) const { return FPath + "/" + name; }
-
-private:
-    std::string FPath;
-};
+using test_support::TTempDir;
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -63,13 +63,13 @@ TEST(PRImage, StretchedImageFillsTheArea) {
     TIEBitmap bitmap;
     FillQuadrants(bitmap, 100, 50);
     layout.Image->SetPicture(bitmap);
-    const std::string file = WriteReport(layout, dir.File("a.pdf"));
+    const std::string file = WriteReport(layout, dir / "a.pdf");
     EXPECT_NE(file.find("/Length 15000\r\n/Filter []\r\n/Type /XObject\r\n/Subtype /Image\r\n/ColorSpace /DeviceRGB\r\n"
                         "/Width 100\r\n/Height 50\r\n"),
               std::string::npos);
     EXPECT_NE(file.find("q\n534 0 0 734 33 33 cm\n/PRImage1 Do\nQ\n"), std::string::npos);
 
-    const TRendering page = RenderPage(dir.File("a.pdf"));
+    const TRendering page = RenderPage(dir / "a.pdf");
     ASSERT_EQ(page.Width, 600);
     ASSERT_EQ(page.Height, 800);
     const struct {
@@ -92,7 +92,7 @@ TEST(PRImage, OneBitImageIsIndexed) {
     for (int y = 0; y < 4; ++y)
         for (int x = 5; x < 10; ++x) bitmap.ScanLine(y)[x >> 3] |= uint8_t(0x80 >> (x & 7));  // right half white
     layout.Image->SetPicture(bitmap);
-    const std::string file = WriteReport(layout, dir.File("bw.pdf"));
+    const std::string file = WriteReport(layout, dir / "bw.pdf");
     std::string palette = "<00 00 00 FF FF FF ";
     for (int i = 2; i < 256; ++i) palette += "00 00 00 ";
     palette += ">";
@@ -102,7 +102,7 @@ TEST(PRImage, OneBitImageIsIndexed) {
     const size_t data = file.find("stream\r\n", file.find("/Width 10")) + 8;
     EXPECT_EQ(file.substr(data, 10), "\0\0\0\0\0\1\1\1\1\1"s);
 
-    const TRendering page = RenderPage(dir.File("bw.pdf"));
+    const TRendering page = RenderPage(dir / "bw.pdf");
     EXPECT_TRUE(Near(page.Pixel(100, 400), Black));
     EXPECT_TRUE(Near(page.Pixel(500, 400), White));
 }
@@ -117,7 +117,7 @@ TEST(PRImage, PaletteAndGreyImagesAreIndexedWith256Entries) {
     bitmap.ScanLine(0)[0] = 7;
     bitmap.ScanLine(0)[1] = 0;
     layout.Image->SetPicture(bitmap);
-    std::string file = WriteReport(layout, dir.File("pal.pdf"));
+    std::string file = WriteReport(layout, dir / "pal.pdf");
     EXPECT_NE(file.find("[/Indexed /DeviceRGB 255 <00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 12 AB FF 00 "),
               std::string::npos);
     EXPECT_NE(file.find("/Length 2\r\n"), std::string::npos);
@@ -125,7 +125,7 @@ TEST(PRImage, PaletteAndGreyImagesAreIndexedWith256Entries) {
     bitmap.Allocate(3, 1, ipf8Gray);
     bitmap.ScanLine(0)[0] = 0x80;
     layout.Image->SetPicture(bitmap);
-    file = WriteReport(layout, dir.File("grey.pdf"));
+    file = WriteReport(layout, dir / "grey.pdf");
     EXPECT_NE(file.find("7E 7E 7E 7F 7F 7F 80 80 80 81 81 81"), std::string::npos);
 }
 
@@ -135,14 +135,14 @@ TEST(PRReport, SamePagePrintedTwiceSharesOneImage) {
     TIEBitmap bitmap;
     FillQuadrants(bitmap, 8, 8);
     layout.Image->SetPicture(bitmap);
-    const std::string file = WriteReport(layout, dir.File("two.pdf"), 2);
+    const std::string file = WriteReport(layout, dir / "two.pdf", 2);
     EXPECT_EQ(Count(file, "/Subtype /Image"), 1u);
     EXPECT_EQ(Count(file, "/Type /Page\r\n"), 2u);
     EXPECT_NE(file.find("/Kids [4 0 R 8 0 R ]\r\n/Count 2"), std::string::npos);
     EXPECT_EQ(Count(file, "stream\r\n/F0 10 Tf\nq\n534 0 0 734 33 33 cm\n/PRImage1 Do\nQ\n\nendstream"), 2u);
     EXPECT_EQ(Count(file, "/PRImage1 7 0 R"), 2u);
     std::string pages;
-    RunCommand("qpdf --show-npages '" + dir.File("two.pdf") + "'", pages);
+    RunCommand("qpdf --show-npages '" + dir / "two.pdf" + "'", pages);
     EXPECT_EQ(pages, "2\n");
 }
 
@@ -153,7 +153,7 @@ TEST(PRImage, UnsharedImagesGetFreshNumberedNames) {
     FillQuadrants(bitmap, 8, 8);
     layout.Image->SetPicture(bitmap);
     layout.Image->SharedImage = false;
-    const std::string file = WriteReport(layout, dir.File("unshared.pdf"), 2);
+    const std::string file = WriteReport(layout, dir / "unshared.pdf", 2);
     EXPECT_EQ(Count(file, "/Subtype /Image"), 2u);
     std::smatch first, second;
     ASSERT_TRUE(std::regex_search(file, first, std::regex("/Name /PRImage1([0-9]+)\r\n")));
@@ -170,9 +170,9 @@ TEST(PRImage, UnstretchedImageIsDrawnPixelForPixelAndClipped) {
     FillQuadrants(bitmap, 100, 50);
     layout.Image->SetPicture(bitmap);
     layout.Image->Stretch = false;
-    const std::string file = WriteReport(layout, dir.File("clip.pdf"));
+    const std::string file = WriteReport(layout, dir / "clip.pdf");
     EXPECT_NE(file.find("q\n33 33 534 734 re\nW\nn\n100 0 0 50 33 717 cm\n/PRImage1 Do\nQ\n"), std::string::npos);
-    const TRendering page = RenderPage(dir.File("clip.pdf"));
+    const TRendering page = RenderPage(dir / "clip.pdf");
     EXPECT_TRUE(Near(page.Pixel(40, 40), Red));
     EXPECT_TRUE(Near(page.Pixel(40, 78), Green));
     EXPECT_TRUE(Near(page.Pixel(128, 40), Blue));
@@ -183,13 +183,13 @@ TEST(PRImage, UnstretchedImageIsDrawnPixelForPixelAndClipped) {
 TEST(PRReport, EmptyPictureAndUnprintableItemsDrawNothing) {
     TTempDir dir;
     TProgramPage layout;
-    std::string file = WriteReport(layout, dir.File("empty.pdf"));
+    std::string file = WriteReport(layout, dir / "empty.pdf");
     EXPECT_NE(file.find("stream\r\n/F0 10 Tf\n\nendstream"), std::string::npos);
     TIEBitmap bitmap;
     FillQuadrants(bitmap, 4, 4);
     layout.Image->SetPicture(bitmap);
     layout.Image->Printable = false;
-    file = WriteReport(layout, dir.File("unprintable.pdf"));
+    file = WriteReport(layout, dir / "unprintable.pdf");
     EXPECT_EQ(file.find("/Subtype /Image"), std::string::npos);
 }
 
@@ -205,12 +205,15 @@ TEST(PRReport, EventsRunAroundThePrint) {
         calls.push_back("before " + std::to_string(rect.Left) + "," + std::to_string(rect.Top));
     };
     layout.Panel->AfterPrint = [&](TPRPanel& panel, TPRCanvas&, const TRect&) { calls.push_back("after " + panel.Name); };
-    WriteReport(layout, dir.File("events.pdf"));
+    WriteReport(layout, dir / "events.pdf");
     EXPECT_EQ(calls, (std::vector<std::string>{"PRPage1", "before 33,33", "after PRLayoutPanel1"}));
 }
 
 TEST(PRReport, PropertiesAreLockedWhileADocumentIsOpen) {
+    TTempDir dir;
+    TProgramPage layout;
     TPReport report;
+    report.FileName = dir / "first.pdf";
     report.BeginReport();
     const std::vector<std::pair<std::function<void()>, std::string>> setters = {
         {[&] { report.SetAuthor("a"); }, "SetAuthor --invalid operation."},
@@ -228,15 +231,20 @@ TEST(PRReport, PropertiesAreLockedWhileADocumentIsOpen) {
     };
     for (const auto& [set, message] : setters) ExpectThrowMessage<EPdfInvalidOperation>(set, message);
     EXPECT_EQ(report.Title(), "");
-    report.FileName = "other.pdf";  // always allowed
+    // The file name can still change, and the document goes to the new one.
+    report.FileName = dir / "other.pdf";
     report.CompressionMethod = cmNone;
+    report.PrintPage(layout.Page);
+    report.EndReport();
+    EXPECT_FALSE(std::filesystem::exists(dir / "first.pdf"));
+    ExpectQpdfClean(dir / "other.pdf");
 }
 
 TEST(PRReport, DocumentPropertiesReachTheFile) {
     TTempDir dir;
     TProgramPage layout;
     TPReport report;
-    report.FileName = dir.File("props.pdf");
+    report.FileName = dir / "props.pdf";
     report.SetTitle("Facture (mars)");
     report.SetAuthor("Zoé");
     report.SetPageLayout(plOneColumn);
@@ -266,16 +274,16 @@ TEST(PRReport, FailuresLeaveTheOldFileAndFreeTheDocument) {
     ExpectThrowMessage<EInvalidOperation>([&] { report.EndReport(); }, "document is null..");
     ExpectThrowMessage<EInvalidOperation>([&] { report.PrintPage(layout.Page); }, "document is null..");
 
-    report.FileName = dir.File("keep.pdf");
+    report.FileName = dir / "keep.pdf";
     WriteFile(report.FileName, "old contents");
     report.BeginReport();  // no page printed: the save fails
     ExpectThrowMessage<EPdfInvalidOperation>([&] { report.EndReport(); }, "GetPage --the Page is nil");
     EXPECT_EQ(ReadFile(report.FileName), "old contents");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 1);
     EXPECT_FALSE(report.HasDocument());
     EXPECT_NO_THROW(report.SetTitle("unlocked"));
 
-    report.FileName = dir.File("missing/folder/out.pdf");
+    report.FileName = dir / "missing/folder/out.pdf";
     report.BeginReport();
     report.PrintPage(layout.Page);
     EXPECT_THROW(report.EndReport(), EFCreateError);

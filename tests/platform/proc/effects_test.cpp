@@ -100,13 +100,86 @@ TEST(Effects, FrequencyFiltersSplitDetailFromTheMean)
     EXPECT_EQ(qGray(spectrum.pixel(0, 0)), 0);
 }
 
-TEST(Effects, GeometricEffectsKeepTheSizeAndMovePixels)
+// A 40 × 30 picture whose red is 6 × x and green 8 × y: each pixel tells where it came from.
+QImage Coordinates()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) image.setPixel(x, y, qRgb(6 * x, 8 * y, 100));
+    return image;
+}
+
+// Where a pixel of a transformed coordinate picture was taken from.
+QPointF Source(const QImage& result, int x, int y)
+{
+    const QRgb p = result.pixel(x, y);
+    return {qRed(p) / 6.0, qGreen(p) / 8.0};
+}
+
+TEST(Effects, WaveShiftsEachAxisBySineOfTheOther)
+{
+    // Amplitude 10 % of 30 rows is 3 pixels, wavelength 40 % is 12: a quarter wave is 3 pixels.
+    const QImage wave = Wave(Coordinates(), 10, 40, 0, /*reflect=*/true);
+    ASSERT_EQ(wave.size(), QSize(40, 30));
+    const struct {
+        int X, Y;
+        double FromX, FromY;
+    } points[] = {
+        {0, 0, 0, 0},    // both sines at 0
+        {3, 0, 3, 3},    // a quarter wave along x moves the sample 3 rows down
+        {0, 3, 3, 3},    // and along y 3 columns right
+        {3, 3, 6, 6},
+        {9, 0, 9, 3},    // three quarters: 3 rows up from row 0, mirrored at the top edge
+        {6, 6, 6, 6},    // half waves
+    };
+    for (const auto& p : points) {
+        const QPointF from = Source(wave, p.X, p.Y);
+        EXPECT_NEAR(from.x(), p.FromX, 0.2) << p.X << "," << p.Y;
+        EXPECT_NEAR(from.y(), p.FromY, 0.2) << p.X << "," << p.Y;
+    }
+}
+
+TEST(Effects, LensMagnifiesInsideItsCircleOnly)
+{
+    // Centre (20, 15), radius 40 % of 30 rows: 12 pixels.
+    const QImage g = Coordinates();
+    const QImage lens = Lens(g, 50, 50, 40, 20);
+    ASSERT_EQ(lens.size(), g.size());
+    int inside = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const double dx = x + 0.5 - 20, dy = y + 0.5 - 15, distance = std::hypot(dx, dy);
+            if (distance >= 12) {
+                EXPECT_EQ(lens.pixel(x, y), g.pixel(x, y)) << x << "," << y;
+            } else if (distance > 3) {
+                // A magnifying glass shows a point nearer the centre than the one it covers.
+                const QPointF from = Source(lens, x, y);
+                EXPECT_LT(std::hypot(from.x() + 0.5 - 20, from.y() + 0.5 - 15), distance - 0.5) << x << "," << y;
+                ++inside;
+            }
+        }
+    EXPECT_GT(inside, 300);
+}
+
+TEST(Effects, BumpMapLightsFacesTowardsTheLight)
+{
+    // A flat picture is only shaded by the light's angle: under a light over the centre at
+    // height 20, the centre keeps its grey and a pixel 20 to the side gets cos 45° of it.
+    const QImage flat = BumpMap(Uniform(40, 30, qRgb(200, 200, 200)), 50, 50, 20, 100);
+    ASSERT_EQ(flat.size(), QSize(40, 30));
+    EXPECT_EQ(flat.pixel(20, 15), qRgb(200, 200, 200));
+    EXPECT_NEAR(qRed(flat.pixel(0, 15)), 141, 1);
+    // A bright ridge at column 20 under a light at the left edge: its left flank is lit, its right
+    // flank in shadow.
+    QImage ridge = Uniform(40, 30, qRgb(100, 100, 100));
+    for (int y = 0; y < 30; ++y) ridge.setPixel(20, y, qRgb(255, 255, 255));
+    const QImage bumped = BumpMap(ridge, 0, 50, 20, 100);
+    EXPECT_GT(qRed(bumped.pixel(19, 15)), qRed(bumped.pixel(21, 15)) + 10);
+}
+
+TEST(Effects, RotationKeepingTheSizeFillsTheCorners)
 {
     const QImage g = Gradient(40, 30);
-    for (const QImage& result : {Wave(g, 5, 20, 0, true), Lens(g, 50, 50, 40, 20), BumpMap(g, 25, 25, 20, 100)}) {
-        EXPECT_EQ(result.size(), g.size());
-        EXPECT_GT(MaxDifference(result, g), 2);
-    }
     const QImage kept = RotateImage(g, 45, true, qRgb(255, 0, 0), /*keepSize=*/true);
     EXPECT_EQ(kept.size(), g.size());
     EXPECT_EQ(kept.pixel(0, 0), qRgb(255, 0, 0));

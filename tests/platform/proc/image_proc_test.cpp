@@ -124,7 +124,7 @@ TEST(ImageProc, ConversionsProduceTheirFormats)
     FillCoordinates(b, 16, 16);
     view.Proc().ConvertToGray();
     const TRGB c = Pixel(b, 3, 5);
-    EXPECT_EQ(c.r, IELuminance(CreateRGB(77, 5, 3)));
+    EXPECT_EQ(c.r, 19);  // (77, 5, 3): (1617 + 355 + 24) / 100
     EXPECT_TRUE(c.r == c.g && c.g == c.b);
 
     // Ordered dither: black stays black, white stays white, mid grey is about half white.

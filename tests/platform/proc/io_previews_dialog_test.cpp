@@ -1,5 +1,5 @@
 #include "platform/proc/io_previews_dialog.h"
-#include "when_modal_shows.h"
+#include "tests/support/modal_step.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,7 +13,10 @@
 
 namespace {
 
-void WhenOptionsShow(std::function<void(TIOPreviewsDialog&)> act) { WhenModalShows<TIOPreviewsDialog>(std::move(act)); }
+[[nodiscard]] test_support::TModalStep WhenOptionsShow(std::function<void(TIOPreviewsDialog&)> act)
+{
+    return test_support::WhenModal<TIOPreviewsDialog>(std::move(act));
+}
 
 QComboBox* ComboNamed(QWidget& parent, const QString& name)
 {
@@ -54,7 +57,7 @@ TEST(IOPreviewsDialog, ConfirmStoresTheChoicesAndCancelKeepsParams)
     io.IEBitmap()->Allocate(4, 4, ipf24RGB);
     for (const bool confirm : {false, true}) {
         SCOPED_TRACE(confirm);
-        WhenOptionsShow([confirm](TIOPreviewsDialog& d) {
+        const auto step = WhenOptionsShow([confirm](TIOPreviewsDialog& d) {
             ComboNamed(d, "Bits per pixel")->setCurrentText("15");
             ComboNamed(d, "Compression")->setCurrentIndex(1);
             d.findChild<QDialogButtonBox*>()->button(confirm ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();

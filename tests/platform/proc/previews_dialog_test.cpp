@@ -1,7 +1,7 @@
 #include "platform/proc/image_proc.h"
 #include "platform/proc/previews_dialog.h"
 #include "platform/view/image_view.h"
-#include "when_modal_shows.h"
+#include "tests/support/modal_step.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -13,7 +13,10 @@
 
 namespace {
 
-void WhenDialogShows(std::function<void(TPreviewsDialog&)> act) { WhenModalShows<TPreviewsDialog>(std::move(act)); }
+[[nodiscard]] test_support::TModalStep WhenDialogShows(std::function<void(TPreviewsDialog&)> act)
+{
+    return test_support::WhenModal<TPreviewsDialog>(std::move(act));
+}
 
 TEST(PreviewsDialog, MasksChooseThePagesInOrderInEachLanguage)
 {
@@ -74,7 +77,7 @@ struct TDocument {
 TEST(PreviewsDialog, CancelChangesNothingAndStoresNoUndo)
 {
     TDocument doc;
-    WhenDialogShows([](TPreviewsDialog& d) {
+    const auto step = WhenDialogShows([](TPreviewsDialog& d) {
         d.SetValue(0, 1, 80);
         d.reject();
     });
@@ -87,7 +90,7 @@ TEST(PreviewsDialog, ConfirmAppliesTheCurrentPageToTheSelectionOnly)
 {
     TDocument doc;
     doc.view.SetSelection(QRect(5, 2, 4, 3));
-    WhenDialogShows([](TPreviewsDialog& d) {
+    const auto step = WhenDialogShows([](TPreviewsDialog& d) {
         d.Pages()->setCurrentIndex(3);  // RGB
         d.SetValue(3, 2, -100);
         d.accept();
@@ -104,7 +107,7 @@ TEST(PreviewsDialog, ConfirmAppliesTheCurrentPageToTheSelectionOnly)
 TEST(PreviewsDialog, RotatePageResizesTheWholeImage)
 {
     TDocument doc;
-    WhenDialogShows([](TPreviewsDialog& d) {
+    const auto step = WhenDialogShows([](TPreviewsDialog& d) {
         d.Pages()->setCurrentIndex(5);  // Rotate
         d.SetValue(5, 0, 90);
         d.accept();

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "platform/shell/shell_open.h"
+#include "tests/support/application.h"
 
 TEST(ShellOpen, RecorderTakesRequestsWhileItLives) {
     TShellRecorder outer;
@@ -16,17 +17,13 @@ TEST(ShellOpen, RecorderTakesRequestsWhileItLives) {
     EXPECT_EQ(outer.Requests(), QStringList{"http://example.invalid/"});
 }
 
-// Without a recorder the request goes to xdg-open; a file type nobody handles is refused or
-// handed on, but never blocks the caller.
-TEST(ShellOpen, RealDesktopRequestReturns) {
-    int argc = 1;
-    char name[] = "shell_open_tests";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+// With no xdg-open to hand the request to, ShellOpen reports the failure instead of success
+// (the application object is the offscreen one, whose desktop services hand nothing on).
+TEST(ShellOpen, MissingDesktopToolIsAFailure) {
+    test_support::TestApplication();
     QTemporaryDir dir;
-    const QString missing = dir.filePath("missing.numerak-test");
-    QByteArray path = qgetenv("PATH");
-    qputenv("PATH", "/nonexistent");  // no xdg-open: nothing may start on the test machine
-    EXPECT_FALSE(ShellOpen(missing));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
+    EXPECT_FALSE(ShellOpen(dir.filePath("missing.numerak-test")));
     qputenv("PATH", path);
 }

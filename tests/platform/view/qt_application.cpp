@@ -1,24 +1,13 @@
-// One QApplication for the whole test program, on whatever platform QT_QPA_PLATFORM names
-// (offscreen under CTest).
-#include <QApplication>
+// The test program's application object, made before the first test.
+#include "tests/support/application.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 class TQtEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "numerak-tests";
-        static char* argv[] = {name, nullptr};
-        FApp = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete FApp; }
-
-private:
-    QApplication* FApp = nullptr;
+    void SetUp() override { test_support::TestApplication(); }
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);

@@ -1,4 +1,4 @@
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <algorithm>
 #include <array>
@@ -12,23 +12,25 @@
 #include <stdexcept>
 #include <sys/wait.h>
 
-namespace peer_tools {
-
-TTempDir::TTempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "numerak-codec-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot create a temporary folder");
-    FPath = pattern;
-}
-
-TTempDir::~TTempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-}
+namespace test_support {
 
 bool HaveTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string MissingTools(std::initializer_list<const char*> names)
+{
+    std::string missing;
+    for (const char* name : names)
+        if (!HaveTool(name)) missing += (missing.empty() ? "" : ", ") + std::string(name);
+    return missing;
+}
+
+std::string MissingPath(const std::string& path) { return std::filesystem::exists(path) ? std::string() : path; }
+
+bool PeersRequired()
+{
+    const char* required = std::getenv("NUMERAK_REQUIRE_PEERS");
+    return required && *required;
+}
 
 bool RunTool(const std::string& command)
 {
@@ -146,13 +148,32 @@ TRgbImage PeerAlpha(const TTempDir& dir, const std::string& file)
     return ParsePpm(ReadFile(out));
 }
 
-int MaxDifference(const TRgbImage& a, const TRgbImage& b)
+::testing::AssertionResult ImagesMatch(const TRgbImage& actual, const TRgbImage& expected, int tolerance)
 {
-    if (!a.Valid() || a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size())
-        return -1;
+    auto size = [](const TRgbImage& image) { return std::to_string(image.width) + "x" + std::to_string(image.height); };
+    if (!actual.Valid() || !expected.Valid())
+        return ::testing::AssertionFailure() << "no picture to compare: actual " << size(actual) << ", expected "
+                                             << size(expected);
+    if (actual.width != expected.width || actual.height != expected.height ||
+        actual.rgb.size() != expected.rgb.size() || actual.rgb.size() != size_t(actual.width) * actual.height * 3)
+        return ::testing::AssertionFailure() << "sizes differ: actual " << size(actual) << ", expected " << size(expected);
     int worst = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i) worst = std::max(worst, std::abs(a.rgb[i] - b.rgb[i]));
-    return worst;
+    size_t first = 0;
+    for (size_t i = 0; i < actual.rgb.size(); ++i) {
+        const int difference = std::abs(actual.rgb[i] - expected.rgb[i]);
+        if (difference > tolerance && worst <= tolerance) first = i;
+        worst = std::max(worst, difference);
+    }
+    if (worst <= tolerance) return ::testing::AssertionSuccess();
+    const size_t pixel = first / 3;
+    auto rgb = [&](const TRgbImage& image) {
+        return std::to_string(image.rgb[3 * pixel]) + "," + std::to_string(image.rgb[3 * pixel + 1]) + "," +
+               std::to_string(image.rgb[3 * pixel + 2]);
+    };
+    return ::testing::AssertionFailure() << "largest channel difference " << worst << " over tolerance " << tolerance
+                                         << "; first at (" << pixel % size_t(actual.width) << ", "
+                                         << pixel / size_t(actual.width) << "): actual " << rgb(actual) << ", expected "
+                                         << rgb(expected);
 }
 
 TRgbImage Pattern(int width, int height)
@@ -222,4 +243,4 @@ int64_t TLimitedStream::Write(const void* buffer, int64_t count)
     return TMemoryStream::Write(buffer, std::min(count, room));
 }
 
-}  // namespace peer_tools
+}  // namespace test_support

@@ -1,11 +1,15 @@
 #pragma once
-// Helpers for codec tests that cross-check files with the peer tools (netpbm, ImageMagick,
-// libjpeg's tools, giflib, pngcheck): a temporary folder, running a tool, netpbm files, pixels
-// as plain RGB to compare, test pictures, and codec calls with their own Aborting flag.
+// Helpers for tests that cross-check files with the peer tools (netpbm, ImageMagick, libtiff's
+// and libjpeg's tools, giflib, pngcheck): running a tool, netpbm files, pixels as plain RGB and
+// the one comparison of two pictures, test pictures, and numerak-convert of this build.
 
 #include "formats/core/ie_bitmap.h"
 #include "formats/core/ie_stream.h"
-#include "formats/core/progress.h"
+#include "tests/support/codec_call.h"
+#include "tests/support/peer_required.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,20 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace peer_tools {
-
-// A fresh folder removed with its content at the end of its scope.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    std::string operator/(const std::string& name) const { return (FPath / name).string(); }
-
-private:
-    std::filesystem::path FPath;
-};
+namespace test_support {
 
 bool HaveTool(const std::string& name);
 // Runs a shell command, its error output discarded; true when it exited with 0. A failed
@@ -58,8 +49,9 @@ void WritePpm(const std::string& path, const TRgbImage& image);
 TRgbImage PeerDecode(const TTempDir& dir, const std::string& file);
 // Its alpha channel as grey RGB (255 everywhere for an opaque file); empty when the tool failed.
 TRgbImage PeerAlpha(const TTempDir& dir, const std::string& file);
-// Largest channel difference between two images, or -1 when their sizes differ.
-int MaxDifference(const TRgbImage& a, const TRgbImage& b);
+// Both pictures exist (a failed decoding gives none), have one size, and no channel of actual is
+// further than tolerance from expected; the failure names the first pixel beyond it.
+::testing::AssertionResult ImagesMatch(const TRgbImage& actual, const TRgbImage& expected, int tolerance = 0);
 
 // A colourful picture whose every pixel differs from its neighbours: for lossless codecs.
 TRgbImage Pattern(int width, int height);
@@ -94,13 +86,6 @@ std::map<std::string, std::string> InfoFields(const std::string& file);
 // Runs numerak-convert with the given arguments; its exit status, with its error output in errors.
 int ConvertStatus(const std::string& arguments, std::string& errors);
 
-// A progress record with its own Aborting flag.
-struct TTestProgress {
-    bool Aborting = false;
-    TProgressRec Rec;
-    TTestProgress() { Rec.Aborting = &Aborting; }
-};
-
 // Accepts at most Limit bytes, then reports short writes.
 class TLimitedStream : public TMemoryStream {
 public:
@@ -111,5 +96,5 @@ private:
     int64_t FLimit;
 };
 
-}  // namespace peer_tools
+}  // namespace test_support
 
