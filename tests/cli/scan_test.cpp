@@ -1,6 +1,6 @@
 // numerak-scan as users run it, over SANE's test backend through the bridge: the source list,
 // a saved page equal to scanimage's, and the exit status and message of every way it fails.
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "conversion/shell_tree_view.h"
 #include "formats/imageio/image_io.h"
 #include "platform/view/image_view.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 #include "tests/harness/gui_test.h"
 
 #include <QComboBox>

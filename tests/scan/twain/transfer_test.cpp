@@ -4,7 +4,7 @@
 #include "formats/core/checked_size.h"
 #include "scan/twain/twain_transfer.h"
 #include "sim_fixture.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 using namespace twain_test;
 using namespace peer_tools;

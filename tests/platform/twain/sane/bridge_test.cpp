@@ -5,7 +5,7 @@
 #include "formats/imageio/image_io.h"
 #include "scan/twain/twain_params.h"
 #include "scanimage_peer.h"
-#include "tests/formats/peer_tools/peer_tools.h"
+#include "tests/support/peer_tools.h"
 
 #include <gtest/gtest.h>
 
