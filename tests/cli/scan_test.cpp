@@ -1,6 +1,7 @@
 // numerak-scan as users run it, over SANE's test backend through the bridge: the source list,
 // a saved page equal to scanimage's, and the exit status and message of every way it fails.
 #include "tests/support/peer_tools.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 

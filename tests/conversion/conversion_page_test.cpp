@@ -3,6 +3,7 @@
 #include "formats/imageio/image_io.h"
 #include "platform/view/image_view.h"
 #include "tests/support/peer_tools.h"
+#include "tests/support/temp_dir.h"
 #include "tests/harness/gui_test.h"
 
 #include <QComboBox>
@@ -18,7 +19,7 @@
 
 #include <filesystem>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(ConversionPageTest, NamesOutputsByTheBaseUpToTheFirstDotAndConvertsOnlyTh
     for (const auto& [source, target] : {std::pair{"photo.tif", "photo.png"}, {"my.photo.tif", "my.png"}, {"scan.page1.tif", "scan.png"}}) {
         const TRgbImage converted = PeerDecode(Dir, Target + "/" + target);
         ASSERT_TRUE(converted.Valid()) << target;
-        EXPECT_EQ(MaxDifference(converted, PeerDecode(Dir, Source + "/" + source)), 0) << target;
+        EXPECT_TRUE(ImagesMatch(converted, PeerDecode(Dir, Source + "/" + source))) << target;
     }
     EXPECT_EQ(SelectedNames(), QStringList());
     EXPECT_EQ(Form->FileList1->Count(), 5);
@@ -240,8 +241,8 @@ TEST_F(ConversionPageTest, FilesThatCannotBeReadOrShareAnOutputAreListedAndNothi
 
     // Nothing under the names of the files that failed, not even the previous file's picture.
     EXPECT_EQ(TargetFiles(), (std::vector<std::string>{"a.bmp", "c.bmp", "e.bmp"}));
-    EXPECT_EQ(MaxDifference(PeerDecode(Dir, Target + "/c.bmp"), PeerDecode(Dir, Source + "/c.tif")), 0);
-    EXPECT_EQ(MaxDifference(PeerDecode(Dir, Target + "/e.bmp"), PeerDecode(Dir, Source + "/e.tif")), 0);
+    EXPECT_TRUE(ImagesMatch(PeerDecode(Dir, Target + "/c.bmp"), PeerDecode(Dir, Source + "/c.tif")));
+    EXPECT_TRUE(ImagesMatch(PeerDecode(Dir, Target + "/e.bmp"), PeerDecode(Dir, Source + "/e.tif")));
     EXPECT_EQ(SelectedNames(), QStringList());
 }
 

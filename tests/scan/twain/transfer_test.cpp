@@ -5,9 +5,10 @@
 #include "scan/twain/twain_transfer.h"
 #include "sim_fixture.h"
 #include "tests/support/peer_tools.h"
+#include "tests/support/temp_dir.h"
 
 using namespace twain_test;
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST(PackedDibTest, EveryDepthMatchesThePeerDecoder)
         ASSERT_TRUE(LoadPackedDIB(bitmap, dib.data(), dib.size(), IEDefaultMaxImageBytes));
         const TRgbImage peer = PeerDecode(dir, bmp);
         ASSERT_TRUE(peer.Valid());
-        EXPECT_LE(MaxDifference(ToRgb(bitmap), peer), 8) << "16-bit fields lose their low bits";
+        EXPECT_TRUE(ImagesMatch(ToRgb(bitmap), peer, 8)) << "16-bit fields lose their low bits";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "scan/twain/twain_params.h"
 #include "scanimage_peer.h"
 #include "tests/support/peer_tools.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 
 #include <cstdlib>
 
-using namespace peer_tools;
+using namespace test_support;
 
 namespace {
 
