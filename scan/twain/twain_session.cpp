@@ -20,6 +20,7 @@ constexpr TW_BOOL kTwainTrue = 0xffff;
 constexpr TW_UINT32 kMaxStripBuffer = 64u << 20;
 // Strips in a row that bring no rows (or unknown return codes) before we give up on a source.
 constexpr int kMaxIdleStrips = 1000;
+constexpr int64_t kMaxUndeterminedStrips = int64_t(1) << 20;
 
 std::string ProductNameOf(const TW_IDENTITY& identity) { return TwainProductName(identity); }
 
@@ -405,7 +406,9 @@ void TTwainSession::MemoryTransfer(const TW_IMAGEINFO& info)
     };
     std::vector<TStrip> collected;
     int64_t collectedBytes = 0;
-    const int64_t maxStrips = (undetermined ? 0 : int64_t(info.ImageLength)) + kMaxIdleStrips;
+    // Every strip should bring new rows: a known height bounds their number, and an unknown
+    // one is bounded far past any page.
+    const int64_t maxStrips = undetermined ? kMaxUndeterminedStrips : int64_t(info.ImageLength) + kMaxIdleStrips;
     int idle = 0;
 
     for (int64_t strips = 0;; ++strips) {
