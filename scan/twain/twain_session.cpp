@@ -362,6 +362,7 @@ void TTwainSession::NativeTransfer()
             break;
         }
         TransferDone = true;
+        NativeImage = true;
         IOParams->Width = Bitmap->Width();
         IOParams->Height = Bitmap->Height();
         const bool oneBit = Bitmap->PixelFormat() == ipf1Bit;
@@ -538,6 +539,8 @@ bool TTwainSession::IETW_Acquire()
     IETW_CloseSource();
     IETW_CloseSourceManager();
     IETW_UnloadSourceManager(false);
-    if (InvertBlackWhite && Bitmap->PixelFormat() == ipf1Bit) InvertBits(*Bitmap);
+    // Raw bits of a source that keeps white at 0 are turned round; a DIB was decoded through
+    // its own colour table and is right already.
+    if (InvertBlackWhite && !NativeImage && Bitmap->PixelFormat() == ipf1Bit) InvertBits(*Bitmap);
     return TransferDone;
 }
