@@ -72,7 +72,8 @@ public:
     bool CapsReady = false;
     bool MemoryTransfer = true;
     TTwainShared Shared;
-    // The window layer; null runs headless. Not owned.
+    // The window layer; null runs headless. Not owned: it must outlive this object, which
+    // destroys the proxy window through it.
     TTwainHost* Host = nullptr;
     // The nearest window owning the I/O component, parent of the proxy. Opaque, not owned.
     void* ParentWindow = nullptr;

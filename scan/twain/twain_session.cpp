@@ -20,6 +20,7 @@ constexpr TW_BOOL kTwainTrue = 0xffff;
 constexpr TW_UINT32 kMaxStripBuffer = 64u << 20;
 // Strips in a row that bring no rows (or unknown return codes) before we give up on a source.
 constexpr int kMaxIdleStrips = 1000;
+constexpr int64_t kMaxUndeterminedStrips = int64_t(1) << 20;
 
 std::string ProductNameOf(const TW_IDENTITY& identity) { return TwainProductName(identity); }
 
@@ -363,6 +364,7 @@ void TTwainSession::NativeTransfer()
             break;
         }
         TransferDone = true;
+        NativeImage = true;
         IOParams->Width = Bitmap->Width();
         IOParams->Height = Bitmap->Height();
         const bool oneBit = Bitmap->PixelFormat() == ipf1Bit;
@@ -408,7 +410,9 @@ void TTwainSession::MemoryTransfer(const TW_IMAGEINFO& info)
     };
     std::vector<TStrip> collected;
     int64_t collectedBytes = 0;
-    const int64_t maxStrips = (undetermined ? 0 : int64_t(info.ImageLength)) + kMaxIdleStrips;
+    // Every strip should bring new rows: a known height bounds their number, and an unknown
+    // one is bounded far past any page.
+    const int64_t maxStrips = undetermined ? kMaxUndeterminedStrips : int64_t(info.ImageLength) + kMaxIdleStrips;
     int idle = 0;
 
     for (int64_t strips = 0;; ++strips) {
@@ -466,6 +470,9 @@ void TTwainSession::MemoryTransfer(const TW_IMAGEINFO& info)
             const double done = (double(xfer.YOffset) + double(xfer.Rows)) * scale;
             Progress.OnProgress(Progress.Sender, int(std::clamp(std::trunc(done), 0.0, 100.0)));
         }
+        // Repaints and timers go on between strips of a long scan; the other windows are
+        // disabled and InTransfer keeps a second transfer out.
+        Host.FlushEvents();
         if (Progress.Aborting && *Progress.Aborting) {
             State = 7;
             if (NoUI) CloseRequested = true;
@@ -540,6 +547,8 @@ bool TTwainSession::IETW_Acquire()
     IETW_CloseSource();
     IETW_CloseSourceManager();
     IETW_UnloadSourceManager(false);
-    if (InvertBlackWhite && Bitmap->PixelFormat() == ipf1Bit) InvertBits(*Bitmap);
+    // Raw bits of a source that keeps white at 0 are turned round; a DIB was decoded through
+    // its own colour table and is right already.
+    if (InvertBlackWhite && !NativeImage && Bitmap->PixelFormat() == ipf1Bit) InvertBits(*Bitmap);
     return TransferDone;
 }

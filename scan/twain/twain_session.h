@@ -49,6 +49,8 @@ public:
     bool TransferDone = false;
     bool StopLoop = false;
     bool InTransfer = false;
+    // The image came as a DIB, whose colour table already says which bit is black.
+    bool NativeImage = false;
     TIEBitmap* Bitmap = nullptr;
     TIOParamsVals* IOParams = nullptr;
     TTwainProgress Progress;

@@ -86,6 +86,20 @@ TEST_F(TransferTest, VanillaSourceIsInvertedAfterTheTransfer)
     bw.Capabilities[ICAP_PIXELFLAVOR].TakeSets = true;
     ASSERT_TRUE(Scan(bw));
     EXPECT_EQ(Bitmap().ScanLine(0)[0], 0b11110000);
+    // A DIB says by its colour table which bit is black, whatever the flavour.
+    bw.Capabilities[ICAP_PIXELFLAVOR].TakeSets = false;
+    TW_BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = 8;
+    h.biHeight = 1;
+    h.biPlanes = 1;
+    h.biBitCount = 1;
+    bw.Dib.assign(sizeof h + 8 + 4, 0);
+    std::memcpy(bw.Dib.data(), &h, sizeof h);
+    std::memset(bw.Dib.data() + sizeof h, 0xff, 3);  // entry 0 white, entry 1 black
+    bw.Dib[sizeof h + 8] = 0b11110000;
+    ASSERT_TRUE(Scan(bw, /*memory=*/false));
+    EXPECT_EQ(Bitmap().ScanLine(0)[0], 0b00001111);
 }
 
 TEST_F(TransferTest, UndeterminedLengthIsPlacedOnceTheSizeIsKnown)
@@ -97,6 +111,13 @@ TEST_F(TransferTest, UndeterminedLengthIsPlacedOnceTheSizeIsKnown)
     ASSERT_TRUE(Scan(s));
     EXPECT_TRUE(HoldsPicture(Bitmap(), 8, 4));
     EXPECT_EQ(io->Params.Height, 4);
+    // A long page in single rows is not cut short by the strip bound.
+    s.ImageInfo = ImageInfo(8, -1, 24);
+    s.FinalImageInfo = ImageInfo(8, 3000, 24);
+    s.Strips.clear();
+    for (int y = 0; y < 3000; ++y) s.Strips.push_back(RgbStrip(8, y, 1, y == 2999 ? TWRC_XFERDONE : TWRC_SUCCESS));
+    ASSERT_TRUE(Scan(s));
+    EXPECT_TRUE(HoldsPicture(Bitmap(), 8, 3000));
     // Never told the final size: no image.
     s.FinalImageInfo.reset();
     EXPECT_FALSE(Scan(s));
@@ -190,6 +211,11 @@ TEST_F(TransferTest, HostileAnswersEndCleanly)
         {"rows beyond the buffer", [](TSimSource& s) { s.SetupMem.Preferred = 48; s.Strips = {Strip(24, 8, 1000, 0, 0, std::vector<uint8_t>(48, 7))}; }, true, true},
         {"columns beyond the row", [](TSimSource& s) { s.Strips = {Strip(6, 4000, 4, 0, 0, std::vector<uint8_t>(24, 7))}; }, true, true},
         {"endless unknown codes", [](TSimSource& s) { s.Strips.clear(); s.EndlessStripReturn = TW_UINT16(42); }, true, false},
+        {"endless unknown codes of unknown length", [](TSimSource& s) {
+             s.ImageInfo.ImageLength = -1;
+             s.Strips.clear();
+             s.EndlessStripReturn = TW_UINT16(42);
+         }, true, false},
         {"endless empty successes", [](TSimSource& s) { s.Strips.clear(); s.EndlessStripReturn = TWRC_SUCCESS; }, true, false},
         {"endless strips of unknown length", [](TSimSource& s) {
              s.ImageInfo.ImageLength = -1;
