@@ -9,16 +9,21 @@ function(numerak_add_child_directories)
   endforeach()
 endfunction()
 
-# numerak_add_gtest(NAME SOURCES src... LIBS lib... [LABELS l...])
+# numerak_add_gtest(NAME SOURCES src... LIBS lib... [LABELS l...] [TIMEOUT seconds])
 # A GoogleTest executable registered with CTest test by test. Peer-suite and fixture folders
-# reach the tests as NUMERAK_PEER_SUITES and NUMERAK_FIXTURES.
+# reach the tests as NUMERAK_PEER_SUITES and NUMERAK_FIXTURES. TIMEOUT bounds each test, for
+# tests that drive outside components which can hang.
 function(numerak_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     NUMERAK_PEER_SUITES="${PROJECT_SOURCE_DIR}/../shared/peer-suites"
     NUMERAK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     NUMERAK_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  set(timeout)
+  if(T_TIMEOUT)
+    set(timeout TIMEOUT ${T_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" ${timeout})
 endfunction()

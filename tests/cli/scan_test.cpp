@@ -31,7 +31,7 @@ protected:
     TRun Run(const std::string& arguments)
     {
         const std::string err = Dir / "stderr";
-        const std::string command = "'" NUMERAK_BINARY_DIR "/cli/scan/numerak-scan' " + arguments + " 2>'" + err + "'";
+        const std::string command = "timeout 60 '" NUMERAK_BINARY_DIR "/cli/scan/numerak-scan' " + arguments + " 2>'" + err + "'";
         TRun run;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return run;
@@ -76,7 +76,7 @@ TEST_F(ScanTool, SavedPagesEqualScanimagesInEachMode)
         const TRun run = Run(std::string("--source 'Noname frontend-tester (2)' --resolution 60 --mode ") + c.Mode
                              + " --area 5,10,45,70 --device-option 'test-picture=Color pattern' '" + out + "'");
         ASSERT_EQ(run.Status, 0) << run.Err;
-        ASSERT_TRUE(RunTool(std::string("scanimage -d test:1 --format=pnm --resolution 60 ") + c.ScanimageMode
+        ASSERT_TRUE(RunTool(std::string("timeout 20 scanimage -d test:1 --format=pnm --resolution 60 ") + c.ScanimageMode
                             + " -l 5 -t 10 -x 40 -y 60 --test-picture 'Color pattern' > '" + reference + "'"));
         const TRgbImage ours = PeerDecode(Dir, out);
         ASSERT_TRUE(ours.Valid());

@@ -197,7 +197,9 @@ TEST_F(SaneBridge, CancelInTheProgressWindowEndsTheScan)
     static int argc = 1;
     static char name[] = "bridge_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Never destroyed: Qt's own globals may already be gone at exit.
+    static auto* app = new QApplication(argc, argv);
+    (void)app;
 
     TScanRequest r;
     r.Dpi = 300;
