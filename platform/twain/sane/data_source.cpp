@@ -400,13 +400,6 @@ TW_UINT16 TSaneDataSource::Status(TW_UINT16 dat, TW_MEMREF data)
         FCondition = TWCC_SUCCESS;
         return TWRC_SUCCESS;
     }
-    auto& utf8 = *static_cast<TW_STATUSUTF8*>(data);
-    const std::string text = !FFault.Message.empty() && utf8.Status.ConditionCode == FFault.ConditionCode
-                           ? FFault.Message : ConditionText(utf8.Status.ConditionCode, ProgramSpeaksFrench());
-    auto* block = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!block) return Fail(TWCC_LOWMEMORY);
-    std::memcpy(block, text.c_str(), text.size() + 1);
-    utf8.Size = TW_UINT32(text.size() + 1);
-    utf8.UTF8string = block;
+    if (!AnswerStatusText(*static_cast<TW_STATUSUTF8*>(data), FFault)) return Fail(TWCC_LOWMEMORY);
     return TWRC_SUCCESS;
 }
