@@ -282,6 +282,9 @@ void EnsureInches(TTwainSession& session)
 {
     TIEIntegerList units;
     if (GetUINT16asInteger(session, ICAP_UNITS, units) && units.Current() != TWUN_INCHES) {
+        // Only the current value: sending back the items as read would restrict the source to
+        // the unit it had and make it refuse inches.
+        units.ClearChanged();
         units.SetCurrent(TWUN_INCHES);
         SetIntegerAsUINT16Capability(session, ICAP_UNITS, units);
     }

@@ -1,5 +1,6 @@
 #include "platform/twain/sim/twain_sim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,7 +160,13 @@ std::string TakeContainer(const TW_CAPABILITY& cap, TSimCapability* held, bool t
     if (cap.ConType == TWON_ONEVALUE) {
         const double v = Decode(p + 2, type);
         text += " " + Number(v);
-        if (take && held) held->Current = v;
+        if (take && held) {
+            // An enumeration keeps its list and moves its current index to the value.
+            held->Current = v;
+            const auto at = std::find(held->Items.begin(), held->Items.end(), v);
+            if (at == held->Items.end()) held->Items.push_back(v);
+            held->CurrentIndex = TW_UINT32(std::find(held->Items.begin(), held->Items.end(), v) - held->Items.begin());
+        }
     } else if (cap.ConType == TWON_ENUMERATION) {
         TW_UINT32 count, current;
         std::memcpy(&count, p + 2, 4);
