@@ -84,6 +84,18 @@ TEST_F(ScanTool, SavedPagesEqualScanimagesInEachMode)
     }
 }
 
+TEST_F(ScanTool, WithoutOptionsThePageIsScannedAt300Dpi)
+{
+    // The test device's own current resolution is below what it offers, which would give one
+    // pixel; the bridge takes 300 dpi instead.
+    const std::string out = Dir / "page.tif", reference = Dir / "reference.pnm";
+    const TRun run = Run("'" + out + "'");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(RunOutput("tiffinfo '" + out + "'").find("Resolution: 300, 300"), std::string::npos);
+    ASSERT_TRUE(RunTool("timeout 20 scanimage -d test:0 --format=pnm --resolution 300 > '" + reference + "'"));
+    EXPECT_EQ(PeerDecode(Dir, out), PeerDecode(Dir, reference));
+}
+
 TEST_F(ScanTool, FailuresExitWithTheirStatusAndReason)
 {
     struct Case { std::string Arguments; int Status; const char* Message; };
