@@ -143,10 +143,18 @@ std::string ModesOf(TIEIntegerList& list)
     return text.empty() ? "unknown" : text;
 }
 
+// Why no source could be found.
+std::string NoScanner(TIETWainParams& params)
+{
+    if (!params.Shared.Entry) return "no scanner found (no TWAIN source manager could be loaded)";
+    const std::string why = LastSourceFault(params);
+    return why.empty() ? "no scanner found" : why;
+}
+
 int ListSources(TIETWainParams& params)
 {
     const int count = params.GetSourceCount();
-    if (count == 0) return Failed("no scanner found");
+    if (count == 0) return Failed(NoScanner(params));
     for (int i = 0; i < count; ++i) {
         params.SelectSource(i);
         params.ReadSourceCapabilities();
@@ -189,9 +197,8 @@ int Scan(TImageIO& io, const TOptions& o)
     TIETWainParams& params = io.ScannerParams();
     const std::optional<int> index = FindSource(params, o.Source);
     if (!index) {
-        const std::string why = LastSourceFault(params);
         if (!o.Source.empty() && params.GetSourceCount() > 0) return Failed("no scanner named \"" + o.Source + "\" (try --list)");
-        return Failed(why.empty() ? "no scanner found" : why);
+        return Failed(NoScanner(params));
     }
     params.SelectSource(*index);
     params.ReadSourceCapabilities();

@@ -141,6 +141,10 @@ TEST_F(ScanTool, NoScannerIsAFailureSayingSo)
         EXPECT_EQ(run.Status, 1) << arguments;
         EXPECT_NE(run.Err.find("no scanner found"), std::string::npos) << run.Err;
     }
+    setenv("NUMERAK_TWAIN_DSM", (Dir / "missing.so").c_str(), 1);
+    const TRun run = Run("page.tif");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("no TWAIN source manager"), std::string::npos) << run.Err;
 }
 
 } // namespace
