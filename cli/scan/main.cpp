@@ -220,7 +220,8 @@ int Scan(TImageIO& io, const TOptions& o)
     if (terminal)
         io.OnProgress = [](void*, int percent) { std::fprintf(stderr, "\rScanning... %3d%%", std::clamp(percent, 0, 100)); };
     const bool scanned = io.ScanToImage();
-    if (terminal) std::fprintf(stderr, "\n");
+    // The progress line stays for a page scanned and goes for a failure, which says why instead.
+    if (terminal) std::fprintf(stderr, scanned ? "\n" : "\r\033[K");
     if (!scanned) {
         const std::string why = LastSourceFault(params);
         return Failed("scan failed: " + (why.empty() ? std::string("the scanner delivered no image") : why));

@@ -323,7 +323,8 @@ TW_UINT16 TSaneDataSource::NativeXfer(TW_HANDLE& handle)
     if (failedOrCancelled()) return ReaderFault();
     const TScanImageInfo info = FReader->Info();
     const std::size_t rowBytes = RowBytes(info.Kind, info.Width);
-    std::vector<std::uint8_t> chunk(rowBytes * 64);
+    const int chunkRows = int(std::max<std::size_t>(1, PreferredStripBytes / rowBytes));
+    std::vector<std::uint8_t> chunk(rowBytes * std::size_t(chunkRows));
     std::unique_ptr<TW_UINT8, decltype(&std::free)> dib(nullptr, std::free);
     std::size_t rowsOffset = 0;
     if (info.LengthAnnounced) {
@@ -336,7 +337,7 @@ TW_UINT16 TSaneDataSource::NativeXfer(TW_HANDLE& handle)
         WaitFor([&] { return FReader->RowsReady() > 0 || FReader->AllTaken() || FReader->Phase() == TScanReader::TPhase::Failed; });
         if (failedOrCancelled()) return ReaderFault();
         const int first = FReader->RowsTaken();
-        const int rows = FReader->TakeRows(chunk.data(), rowBytes, 64);
+        const int rows = FReader->TakeRows(chunk.data(), rowBytes, chunkRows);
         if (dib)
             for (int r = 0; r < rows; ++r) PlaceDibRow(dib.get() + rowsOffset, info, info.Lines, first + r, chunk.data() + r * rowBytes);
         else
