@@ -13,9 +13,8 @@ constexpr int kLoopTurnMs = 10;
 
 TQtTwainHost::TQtTwainHost()
 {
-    // The quit request must end the modal loop; it is noted on its way, not consumed.
+    // The program's quit request must end the modal loop; it is noted on its way, not consumed.
     if (qApp) qApp->installEventFilter(this);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { FQuitting = true; });
 }
 
 TQtTwainHost::~TQtTwainHost()

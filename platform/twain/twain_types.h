@@ -33,6 +33,11 @@
 // answers TWRC_NOTDSEVENT when it has nothing to say, or TWRC_DSEVENT with TWMessage set to
 // MSG_XFERREADY, MSG_CLOSEDSREQ or MSG_NULL.
 //
+// Transfers: DAT_IMAGEMEMXFER and DAT_IMAGENATIVEXFER block until the source can deliver (at
+// least one row, or the whole DIB) or the transfer ends; a memory strip answering
+// TWRC_SUCCESS with no rows counts as idle, and the application gives up after 1000 idle
+// strips in a row. The application dispatches its own events between strips.
+//
 // DAT_PARENT: pData points to a TW_HANDLE holding the application's proxy window token (opaque
 // to the source manager; may be null).
 //

@@ -462,6 +462,9 @@ void TTwainSession::MemoryTransfer(const TW_IMAGEINFO& info)
             const double done = (double(xfer.YOffset) + double(xfer.Rows)) * scale;
             Progress.OnProgress(Progress.Sender, int(std::clamp(std::trunc(done), 0.0, 100.0)));
         }
+        // Repaints and timers go on between strips of a long scan; the other windows are
+        // disabled and InTransfer keeps a second transfer out.
+        Host.FlushEvents();
         if (Progress.Aborting && *Progress.Aborting) {
             State = 7;
             if (NoUI) CloseRequested = true;

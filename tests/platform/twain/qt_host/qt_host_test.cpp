@@ -93,15 +93,20 @@ TEST_F(QtHostTest, TimersRunWhileTheDriverIsOpenAndTheProxyLivesAsLongAsTheCompo
     EXPECT_FALSE(QApplication::topLevelWidgets().contains(static_cast<QWidget*>(proxy)));
 }
 
-TEST_F(QtHostTest, AQuitRequestEndsTheModalLoop)
+TEST_F(QtHostTest, QuittingTheProgramEndsTheModalLoop)
 {
     QWidget window;
     window.show();
     TSimSource waiting = StandardSource();
     waiting.Events = std::vector<TW_UINT16>(100000, MSG_NULL);
-    QTimer::singleShot(20, [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); });
     std::vector<bool> enabledDuring;
-    EXPECT_FALSE(ScanWhileShowing(window, waiting, enabledDuring));
+    bool scanned = true;
+    // The scan runs inside the program's own event loop, as a command does, and the program
+    // is asked to quit while the driver waits.
+    QTimer::singleShot(0, [&] { scanned = ScanWhileShowing(window, waiting, enabledDuring); });
+    QTimer::singleShot(30, [] { QCoreApplication::quit(); });
+    QApplication::exec();
+    EXPECT_FALSE(scanned);
     EXPECT_TRUE(window.isEnabled());
 }
 
