@@ -157,7 +157,6 @@ int ListSources(TIETWainParams& params)
     if (count == 0) return Failed(NoScanner(params));
     for (int i = 0; i < count; ++i) {
         params.SelectSource(i);
-        params.ReadSourceCapabilities();
         std::string sources = "flatbed";
         if (params.FeedAutomatically()) sources += ",feeder";
         if (params.CanDuplex()) sources += ",duplex";
@@ -201,7 +200,6 @@ int Scan(TImageIO& io, const TOptions& o)
         return Failed(NoScanner(params));
     }
     params.SelectSource(*index);
-    params.ReadSourceCapabilities();
     if (const std::string why = CheckOffered(params, o); !why.empty()) return Failed(why);
     params.ShowSourceDialog = false;
     params.MemoryTransfer = true;
