@@ -143,13 +143,20 @@ std::string ModesOf(TIEIntegerList& list)
     return text.empty() ? "unknown" : text;
 }
 
+// Why no source could be found.
+std::string NoScanner(TIETWainParams& params)
+{
+    if (!params.Shared.Entry) return "no scanner found (no TWAIN source manager could be loaded)";
+    const std::string why = LastSourceFault(params);
+    return why.empty() ? "no scanner found" : why;
+}
+
 int ListSources(TIETWainParams& params)
 {
     const int count = params.GetSourceCount();
-    if (count == 0) return Failed("no scanner found");
+    if (count == 0) return Failed(NoScanner(params));
     for (int i = 0; i < count; ++i) {
         params.SelectSource(i);
-        params.ReadSourceCapabilities();
         std::string sources = "flatbed";
         if (params.FeedAutomatically()) sources += ",feeder";
         if (params.CanDuplex()) sources += ",duplex";
@@ -189,12 +196,10 @@ int Scan(TImageIO& io, const TOptions& o)
     TIETWainParams& params = io.ScannerParams();
     const std::optional<int> index = FindSource(params, o.Source);
     if (!index) {
-        const std::string why = LastSourceFault(params);
         if (!o.Source.empty() && params.GetSourceCount() > 0) return Failed("no scanner named \"" + o.Source + "\" (try --list)");
-        return Failed(why.empty() ? "no scanner found" : why);
+        return Failed(NoScanner(params));
     }
     params.SelectSource(*index);
-    params.ReadSourceCapabilities();
     if (const std::string why = CheckOffered(params, o); !why.empty()) return Failed(why);
     params.ShowSourceDialog = false;
     params.MemoryTransfer = true;
@@ -213,7 +218,8 @@ int Scan(TImageIO& io, const TOptions& o)
     if (terminal)
         io.OnProgress = [](void*, int percent) { std::fprintf(stderr, "\rScanning... %3d%%", std::clamp(percent, 0, 100)); };
     const bool scanned = io.ScanToImage();
-    if (terminal) std::fprintf(stderr, "\n");
+    // The progress line stays for a page scanned and goes for a failure, which says why instead.
+    if (terminal) std::fprintf(stderr, scanned ? "\n" : "\r\033[K");
     if (!scanned) {
         const std::string why = LastSourceFault(params);
         return Failed("scan failed: " + (why.empty() ? std::string("the scanner delivered no image") : why));

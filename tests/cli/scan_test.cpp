@@ -32,7 +32,7 @@ protected:
     TRun Run(const std::string& arguments)
     {
         const std::string err = Dir / "stderr";
-        const std::string command = "'" NUMERAK_BINARY_DIR "/cli/scan/numerak-scan' " + arguments + " 2>'" + err + "'";
+        const std::string command = "timeout 60 '" NUMERAK_BINARY_DIR "/cli/scan/numerak-scan' " + arguments + " 2>'" + err + "'";
         TRun run;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return run;
@@ -77,12 +77,24 @@ TEST_F(ScanTool, SavedPagesEqualScanimagesInEachMode)
         const TRun run = Run(std::string("--source 'Noname frontend-tester (2)' --resolution 60 --mode ") + c.Mode
                              + " --area 5,10,45,70 --device-option 'test-picture=Color pattern' '" + out + "'");
         ASSERT_EQ(run.Status, 0) << run.Err;
-        ASSERT_TRUE(RunTool(std::string("scanimage -d test:1 --format=pnm --resolution 60 ") + c.ScanimageMode
+        ASSERT_TRUE(RunTool(std::string("timeout 20 scanimage -d test:1 --format=pnm --resolution 60 ") + c.ScanimageMode
                             + " -l 5 -t 10 -x 40 -y 60 --test-picture 'Color pattern' > '" + reference + "'"));
         const TRgbImage ours = PeerDecode(Dir, out);
         ASSERT_TRUE(ours.Valid());
         EXPECT_EQ(ours, PeerDecode(Dir, reference));
     }
+}
+
+TEST_F(ScanTool, WithoutOptionsThePageIsScannedAt300Dpi)
+{
+    // The test device's own current resolution is below what it offers, which would give one
+    // pixel; the bridge takes 300 dpi instead.
+    const std::string out = Dir / "page.tif", reference = Dir / "reference.pnm";
+    const TRun run = Run("'" + out + "'");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(RunOutput("tiffinfo '" + out + "'").find("Resolution: 300, 300"), std::string::npos);
+    ASSERT_TRUE(RunTool("timeout 20 scanimage -d test:0 --format=pnm --resolution 300 > '" + reference + "'"));
+    EXPECT_EQ(PeerDecode(Dir, out), PeerDecode(Dir, reference));
 }
 
 TEST_F(ScanTool, FailuresExitWithTheirStatusAndReason)
@@ -130,6 +142,10 @@ TEST_F(ScanTool, NoScannerIsAFailureSayingSo)
         EXPECT_EQ(run.Status, 1) << arguments;
         EXPECT_NE(run.Err.find("no scanner found"), std::string::npos) << run.Err;
     }
+    setenv("NUMERAK_TWAIN_DSM", (Dir / "missing.so").c_str(), 1);
+    const TRun run = Run("page.tif");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_NE(run.Err.find("no TWAIN source manager"), std::string::npos) << run.Err;
 }
 
 } // namespace

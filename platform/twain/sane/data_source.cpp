@@ -323,7 +323,8 @@ TW_UINT16 TSaneDataSource::NativeXfer(TW_HANDLE& handle)
     if (failedOrCancelled()) return ReaderFault();
     const TScanImageInfo info = FReader->Info();
     const std::size_t rowBytes = RowBytes(info.Kind, info.Width);
-    std::vector<std::uint8_t> chunk(rowBytes * 64);
+    const int chunkRows = int(std::max<std::size_t>(1, PreferredStripBytes / rowBytes));
+    std::vector<std::uint8_t> chunk(rowBytes * std::size_t(chunkRows));
     std::unique_ptr<TW_UINT8, decltype(&std::free)> dib(nullptr, std::free);
     std::size_t rowsOffset = 0;
     if (info.LengthAnnounced) {
@@ -336,7 +337,7 @@ TW_UINT16 TSaneDataSource::NativeXfer(TW_HANDLE& handle)
         WaitFor([&] { return FReader->RowsReady() > 0 || FReader->AllTaken() || FReader->Phase() == TScanReader::TPhase::Failed; });
         if (failedOrCancelled()) return ReaderFault();
         const int first = FReader->RowsTaken();
-        const int rows = FReader->TakeRows(chunk.data(), rowBytes, 64);
+        const int rows = FReader->TakeRows(chunk.data(), rowBytes, chunkRows);
         if (dib)
             for (int r = 0; r < rows; ++r) PlaceDibRow(dib.get() + rowsOffset, info, info.Lines, first + r, chunk.data() + r * rowBytes);
         else
@@ -400,13 +401,6 @@ TW_UINT16 TSaneDataSource::Status(TW_UINT16 dat, TW_MEMREF data)
         FCondition = TWCC_SUCCESS;
         return TWRC_SUCCESS;
     }
-    auto& utf8 = *static_cast<TW_STATUSUTF8*>(data);
-    const std::string text = !FFault.Message.empty() && utf8.Status.ConditionCode == FFault.ConditionCode
-                           ? FFault.Message : ConditionText(utf8.Status.ConditionCode, ProgramSpeaksFrench());
-    auto* block = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!block) return Fail(TWCC_LOWMEMORY);
-    std::memcpy(block, text.c_str(), text.size() + 1);
-    utf8.Size = TW_UINT32(text.size() + 1);
-    utf8.UTF8string = block;
+    if (!AnswerStatusText(*static_cast<TW_STATUSUTF8*>(data), FFault)) return Fail(TWCC_LOWMEMORY);
     return TWRC_SUCCESS;
 }

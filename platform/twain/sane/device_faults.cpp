@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 struct TFaultRow {
@@ -86,6 +89,18 @@ std::string ConditionText(TW_UINT16 conditionCode, bool french)
     for (const TFaultRow& r : FaultTable)
         if (r.ConditionCode == conditionCode && r.ReturnCode == TWRC_FAILURE) return french ? r.French : r.English;
     return french ? "Erreur du scanner." : "Scanner error.";
+}
+
+bool AnswerStatusText(TW_STATUSUTF8& status, const TDeviceFault& fault)
+{
+    const std::string text = !fault.Message.empty() && status.Status.ConditionCode == fault.ConditionCode
+                           ? fault.Message : ConditionText(status.Status.ConditionCode, ProgramSpeaksFrench());
+    auto* block = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!block) return false;
+    std::memcpy(block, text.c_str(), text.size() + 1);
+    status.Size = TW_UINT32(text.size() + 1);
+    status.UTF8string = block;
+    return true;
 }
 
 bool ProgramSpeaksFrench()

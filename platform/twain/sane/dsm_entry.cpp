@@ -109,19 +109,13 @@ TW_UINT16 TSourceManager::Entry(TW_IDENTITY* origin, TW_IDENTITY* dest, TW_UINT3
 TW_UINT16 TSourceManager::Own(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
 {
     if (dat == DAT_STATUS && msg == MSG_GET && data) {
+        // Kept after reading: the session reads it when opening fails, the program again
+        // when it explains the failure. The next opening starts afresh.
         *static_cast<TW_STATUS*>(data) = {FCondition, 0};
-        FCondition = TWCC_SUCCESS;
         return TWRC_SUCCESS;
     }
     if (dat == DAT_STATUSUTF8 && msg == MSG_GET && data) {
-        auto& utf8 = *static_cast<TW_STATUSUTF8*>(data);
-        const std::string text = !FFault.Message.empty() && utf8.Status.ConditionCode == FFault.ConditionCode
-                               ? FFault.Message : ConditionText(utf8.Status.ConditionCode, ProgramSpeaksFrench());
-        auto* block = static_cast<char*>(std::malloc(text.size() + 1));
-        if (!block) return Fail(TWCC_LOWMEMORY);
-        std::memcpy(block, text.c_str(), text.size() + 1);
-        utf8.Size = TW_UINT32(text.size() + 1);
-        utf8.UTF8string = block;
+        if (!AnswerStatusText(*static_cast<TW_STATUSUTF8*>(data), FFault)) return Fail(TWCC_LOWMEMORY);
         return TWRC_SUCCESS;
     }
     if (dat == DAT_PARENT && msg == MSG_OPENDSM) {
@@ -168,6 +162,7 @@ TW_UINT16 TSourceManager::Identity(TW_UINT16 msg, TW_IDENTITY& identity)
 TW_UINT16 TSourceManager::OpenSource(TW_IDENTITY& identity)
 {
     FFault = {};
+    FCondition = TWCC_SUCCESS;
     // By name when one is given, else the default (first) source.
     const TSourceEntry* entry = FSources.empty() ? nullptr : &FSources.front();
     if (identity.ProductName[0]) {

@@ -215,8 +215,9 @@ void TScanReader::Run()
         rows = FProduced;
     } else {
         // Three-pass: each frame fills its channel of the whole image, handed out after the last.
-        std::vector<std::uint8_t> image;
         const int width = p.PixelsPerLine, lines = p.Lines;
+        // Sized once when the length is known; grown (within the limit) when it is not.
+        std::vector<std::uint8_t> image(lines > 0 ? std::size_t(lines) * FRowBytes : 0, 0xFF);
         for (;;) {
             long frameRows = 0;
             const bool read = ReadFrame(p, [&](const std::uint8_t* raw) {

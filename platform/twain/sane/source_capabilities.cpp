@@ -9,6 +9,7 @@
 namespace {
 
 constexpr double MmPerInch = 25.4;
+constexpr double FallbackDpi = 300;
 
 std::string Lower(std::string s)
 {
@@ -66,6 +67,17 @@ TSourceCapabilities::TSourceCapabilities(TSaneDevice& device) : FDevice(device)
 {
     Refresh();
     BuildTable();
+    // A backend whose current resolution lies outside what it offers (SANE's test backend
+    // starts at 0.00076 dpi) would scan a single pixel: take the offered value nearest to
+    // 300 dpi instead, the value a source that reports nonsense is taken to offer.
+    const TSaneNumbers& r = FOptions.Resolution;
+    if (r.Present && !Accepts(r, r.Current)) {
+        double best = r.IsRange ? std::clamp(FallbackDpi, r.Min, r.Max) : r.List.empty() ? FallbackDpi : r.List.front();
+        for (double v : r.List)
+            if (std::fabs(v - FallbackDpi) < std::fabs(best - FallbackDpi)) best = v;
+        if (r.IsRange && r.Step > 0) best = r.Min + std::round((best - r.Min) / r.Step) * r.Step;
+        SetResolution(best);
+    }
 }
 
 void TSourceCapabilities::Refresh() { FOptions = FDevice.ReadOptions(); }

@@ -5,9 +5,11 @@
 #include "platform/twain/sane/data_source.h"
 #include "platform/twain/sane/option_pairs.h"
 #include "platform/twain/sane/product_names.h"
+#include "platform/twain/sane/twain_extras.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -149,6 +151,79 @@ TEST(DataSource, OutOfSequenceAndMalformedTripletsFailWithoutHarm)
     EXPECT_EQ(source.Entry(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
     EXPECT_EQ(pending.Count, 0);
     EXPECT_EQ(source.Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+}
+
+// Capability calls on a source over the test device.
+class SourceCaps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SANE_CONFIG_DIR", NUMERAK_SANE_CONFIG, 1);
+        unsetenv("NUMERAK_SANE_OPTIONS");
+        Library = TSaneLibrary::Acquire();
+        TSaneStatus status;
+        Source = std::make_unique<TSaneDataSource>(TSaneDevice::Open(Library, "test:0", status), TW_IDENTITY{});
+    }
+
+    // The current value of a capability as a number; NAN when it cannot be read.
+    double Current(TW_UINT16 capability)
+    {
+        TW_CAPABILITY cap{capability, TWON_DONTCARE16, nullptr};
+        if (Source->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &cap) != TWRC_SUCCESS) return NAN;
+        TW_UINT16 type = 0;
+        TW_UINT32 item = 0;
+        const bool ok = ReadSetValue(cap, type, item);
+        std::free(cap.hContainer);
+        return ok ? ItemAsDouble(type, item) : NAN;
+    }
+
+    TW_UINT16 Set(TW_UINT16 capability, TW_UINT16 type, double value)
+    {
+        const TW_UINT32 item = type == TWTY_FIX32 ? Fix32ToItem(DoubleToFix32(value)) : TW_UINT32(value);
+        TW_ONEVALUE one{type, item};
+        TW_CAPABILITY cap = Container(TWON_ONEVALUE, &one, sizeof one);
+        cap.Cap = capability;
+        const TW_UINT16 rc = Source->Entry(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &cap);
+        std::free(cap.hContainer);
+        return rc;
+    }
+
+    std::shared_ptr<TSaneLibrary> Library;
+    std::unique_ptr<TSaneDataSource> Source;
+};
+
+TEST_F(SourceCaps, SettingsReachTheDeviceAndReadBack)
+{
+    EXPECT_EQ(Current(ICAP_XRESOLUTION), 300);  // the device's own 0.00076 dpi is out of its range
+    EXPECT_EQ(Current(ICAP_UNITS), TWUN_INCHES);
+    EXPECT_EQ(Set(ICAP_UNITS, TWTY_UINT16, TWUN_CENTIMETERS), TWRC_FAILURE);
+    EXPECT_EQ(Set(ICAP_XRESOLUTION, TWTY_FIX32, 150), TWRC_SUCCESS);
+    EXPECT_EQ(Current(ICAP_YRESOLUTION), 150);
+    for (int type : {TWPT_RGB, TWPT_BW, TWPT_GRAY}) {
+        EXPECT_EQ(Set(ICAP_PIXELTYPE, TWTY_UINT16, type), TWRC_SUCCESS) << type;
+        EXPECT_EQ(Current(ICAP_PIXELTYPE), type);
+        EXPECT_EQ(Current(ICAP_BITDEPTH), type == TWPT_BW ? 1 : 8);
+    }
+    EXPECT_EQ(Set(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_CMYK), TWRC_FAILURE);
+    EXPECT_EQ(Current(CAP_FEEDERENABLED), 0);
+    EXPECT_EQ(Set(CAP_FEEDERENABLED, TWTY_BOOL, 1), TWRC_SUCCESS);
+    EXPECT_EQ(Current(CAP_FEEDERENABLED), 1);
+    EXPECT_EQ(Current(CAP_DUPLEX), TWDX_NONE);
+    EXPECT_EQ(Set(CAP_DUPLEXENABLED, TWTY_BOOL, 1), TWRC_FAILURE);  // no duplex source
+    EXPECT_EQ(Set(CAP_FEEDERENABLED, TWTY_BOOL, 0), TWRC_SUCCESS);
+    EXPECT_EQ(Current(CAP_FEEDERENABLED), 0);
+    EXPECT_NEAR(Current(ICAP_PHYSICALWIDTH), 200 / 25.4, 1e-4);
+    EXPECT_TRUE(std::isnan(Current(ICAP_BRIGHTNESS)));  // the test device has none
+
+    TW_IMAGELAYOUT layout{};
+    layout.Frame = {DoubleToFix32(1), DoubleToFix32(0.5), DoubleToFix32(3), DoubleToFix32(2)};
+    EXPECT_NE(Source->Entry(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_FAILURE);
+    layout = {};
+    ASSERT_EQ(Source->Entry(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &layout), TWRC_SUCCESS);
+    EXPECT_NEAR(Fix32ToDouble(layout.Frame.Left), 1, 0.02);  // the device keeps whole millimetres
+    EXPECT_NEAR(Fix32ToDouble(layout.Frame.Bottom), 2, 0.02);
+    layout.Frame.Right = layout.Frame.Left;  // an empty area
+    EXPECT_EQ(Source->Entry(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_FAILURE);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "scan/twain/source_fault.h"
 #include "formats/imageio/image_io.h"
+#include "platform/twain/qt_twain_host.h"
 #include "scan/twain/twain_params.h"
 #include "scanimage_peer.h"
 #include "tests/support/peer_tools.h"
@@ -192,32 +193,52 @@ TEST_F(SaneBridge, RefusedDeviceOptionFailsTheScanNamingIt)
     EXPECT_NE(LastSourceFault(io.ScannerParams()).find("three-pass"), std::string::npos);
 }
 
-TEST_F(SaneBridge, CancelInTheProgressWindowEndsTheScan)
+TEST_F(SaneBridge, WindowRepaintsDuringAScanAndTheProgressWindowCancelsIt)
 {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "bridge_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Never destroyed: Qt's own globals may already be gone at exit.
+    static auto* app = new QApplication(argc, argv);
+    (void)app;
 
-    TScanRequest r;
-    r.Dpi = 300;
-    r.DeviceOptions = "read-delay=yes;read-delay-duration=100000";  // about 5 s unless cancelled
-    bool clicked = false;
+    // The program's window, repainted by a timer as an animation would be.
+    struct TPaintCounter : QWidget {
+        int Paints = 0;
+        void paintEvent(QPaintEvent*) override { ++Paints; }
+    } window;
+    window.resize(200, 100);
+    window.show();
+    QTimer animation;
+    QObject::connect(&animation, &QTimer::timeout, &window, [&] { window.update(); });
+    animation.start(20);
+
+    int paintsWhenCancelled = -1;
     QTimer clicker;
     QObject::connect(&clicker, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == "SaneProgress" && w->isVisible())
-                for (QPushButton* b : w->findChildren<QPushButton*>()) {
-                    clicked = true;
-                    b->click();
-                }
+                for (QPushButton* b : w->findChildren<QPushButton*>())
+                    if (b->isEnabled() && b->accessibleName() == "Cancel") {
+                        paintsWhenCancelled = window.Paints;
+                        b->click();
+                    }
     });
-    clicker.start(300);
+    clicker.start(600);
+
+    TQtTwainHost host;
     TImageIO io;
+    io.ScannerParams().Host = &host;
+    io.ScannerParams().ParentWindow = &window;
+    TScanRequest r;
+    r.Dpi = 300;
+    r.DeviceOptions = "read-delay=yes;read-delay-duration=100000";  // about 5 s unless cancelled
+    window.Paints = 0;
     EXPECT_FALSE(Scan(io, r, /*showProgress=*/true));
-    EXPECT_TRUE(clicked);
+    EXPECT_GE(paintsWhenCancelled, 5);  // about 30 turns of the animation went by
     EXPECT_EQ(LastSourceFault(io.ScannerParams()), "Scan cancelled.");
+    EXPECT_TRUE(window.isEnabled());
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMouseEvent>
@@ -25,8 +27,9 @@ QApplication& App()
     static int argc = 1;
     static char name[] = "scan_dialog_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own globals may already be gone at exit.
+    static auto* app = new QApplication(argc, argv);
+    return *app;
 }
 
 QDialog* Dialog()
@@ -68,13 +71,16 @@ protected:
         unsetenv("NUMERAK_SANE_OPTIONS");
     }
 
-    // Polls as the session's modal loop does, until the source says something.
+    // Polls as the session's modal loop does, until the source says something (or 20 s).
     TW_UINT16 NextMessage()
     {
-        for (int i = 0; i < 1000; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
             QApplication::processEvents(QEventLoop::AllEvents, 10);
             TW_EVENT event{};
             if (Source->Entry(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) == TWRC_DSEVENT) return event.TWMessage;
+            QThread::msleep(2);
         }
         return MSG_NULL;
     }

@@ -27,9 +27,10 @@ std::string Token(FILE* f)
 
 } // namespace
 
-TPeerScan Scanimage(const std::string& device, const std::string& arguments)
+namespace {
+
+TPeerScan RunScanimage(const std::string& command)
 {
-    const std::string command = "scanimage --format=pnm -d '" + device + "' " + arguments + " 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> f(popen(command.c_str(), "r"), pclose);
     if (!f) throw std::runtime_error("cannot run scanimage");
     TPeerScan s;
@@ -46,6 +47,22 @@ TPeerScan Scanimage(const std::string& device, const std::string& arguments)
     if (fread(s.Data.data(), 1, s.Data.size(), f.get()) != s.Data.size())
         throw std::runtime_error("scanimage's image is short: " + command);
     return s;
+}
+
+} // namespace
+
+TPeerScan Scanimage(const std::string& device, const std::string& arguments)
+{
+    // The test backend can deadlock in scanimage itself now and then (its reader thread is
+    // cancelled while it holds a lock), so a run that hangs is stopped and tried again.
+    const std::string command = "timeout 20 scanimage --format=pnm -d '" + device + "' " + arguments + " 2>/dev/null";
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return RunScanimage(command);
+        } catch (const std::runtime_error&) {
+            if (attempt == 3) throw;
+        }
+    }
 }
 
 std::vector<std::uint8_t> PeerRgb(const TPeerScan& s)
