@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -42,9 +43,11 @@ void SetProgramSettings(TFileType& fileType)
     fileType.DdeTopic = QStringLiteral("Numer");
 }
 
-void ConfirmAndApply(TForm1& form, const TFileTypeBox& entry)
+void ConfirmAndApply(TForm1& form, QCheckBox* TForm1::*member)
 {
-    QCheckBox* box = form.*entry.Box;
+    const TFileTypeBox& entry =
+        *std::find_if(FileTypeBoxes.begin(), FileTypeBoxes.end(), [&](const TFileTypeBox& e) { return e.Box == member; });
+    QCheckBox* box = form.*member;
     const bool englishGif = box == form.Gif && form.langage->ItemIndex() == 1;
     const QString question =
         englishGif ? QStringLiteral("Warning! You are ready for modifing registered file type. Proceed?")
@@ -83,11 +86,11 @@ void TForm1::supprimerduregistre1Click()
                          TMsgDlgType::mtInformation, mbOK);
 }
 
-void TForm1::TiffMouseUp() { ConfirmAndApply(*this, FileTypeBoxes[0]); }
-void TForm1::BmpMouseUp() { ConfirmAndApply(*this, FileTypeBoxes[1]); }
-void TForm1::JpegMouseUp() { ConfirmAndApply(*this, FileTypeBoxes[2]); }
-void TForm1::PngMouseUp() { ConfirmAndApply(*this, FileTypeBoxes[3]); }
-void TForm1::GifMouseUp() { ConfirmAndApply(*this, FileTypeBoxes[4]); }
+void TForm1::TiffMouseUp() { ConfirmAndApply(*this, &TForm1::Tiff); }
+void TForm1::BmpMouseUp() { ConfirmAndApply(*this, &TForm1::Bmp); }
+void TForm1::JpegMouseUp() { ConfirmAndApply(*this, &TForm1::Jpeg); }
+void TForm1::PngMouseUp() { ConfirmAndApply(*this, &TForm1::Png); }
+void TForm1::GifMouseUp() { ConfirmAndApply(*this, &TForm1::Gif); }
 
 void TForm1::ReadFileTypeBoxes()
 {
