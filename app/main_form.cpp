@@ -2,6 +2,7 @@
 
 #include "platform/controls/radio_group.h"
 #include "platform/controls/up_down.h"
+#include "formats/imageio/format_table.h"
 #include "platform/errors/errors.h"
 #include "platform/view/image_view.h"
 
@@ -105,7 +106,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
     ImageIO1.AutoAdjustDPI = true;
     OpenImageDialog1.Title = QStringLiteral("Ouvrir une image");
-    SaveImageDialog1.FilterIndex = 5;
+    SaveImageDialog1.FilterIndex = IESaveTypeIndex(ftBMP);  // "Windows Bitmap (BMP)"
 
     resize(748, 580);
     // Key preview: the window sees every key before the focused control.

@@ -140,5 +140,5 @@ void TForm1::CustomItem1Click()
 
 void TForm1::formatsClick()
 {
-    if (const TDefaultFormat* format = DefaultFormatAt(formats->ItemIndex())) SaveImageDialog1.FilterIndex = format->FilterIndex;
+    if (const TDefaultFormat* format = DefaultFormatAt(formats->ItemIndex())) SaveImageDialog1.FilterIndex = format->FilterIndex();
 }

@@ -6,10 +6,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TFuzzCase c;
     TMemoryStream in(data, size);
-    ReadBmp(in, c.bitmap, int64_t(size), /*paramsOnly=*/false, c.progress, c.params);
+    ReadBmp({in, c.bitmap, c.params, c.progress, /*paramsOnly=*/false, int64_t(size)});
     if (c.WorthWriting()) {
         TMemoryStream out;
-        WriteBmp(out, c.bitmap, c.params, c.progress);
+        WriteBmp({out, c.bitmap, c.params, c.progress});
     }
     return 0;
 }

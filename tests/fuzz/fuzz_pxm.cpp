@@ -7,10 +7,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TFuzzCase c;
     TMemoryStream in(data, size);
     IsPxm(in);
-    ReadPxm(in, c.bitmap, c.params, /*paramsOnly=*/false, c.progress);
+    ReadPxm({in, c.bitmap, c.params, c.progress});
     if (c.WorthWriting()) {
         TMemoryStream out;
-        WritePxm(out, c.bitmap, c.params, c.progress);
+        WritePxm({out, c.bitmap, c.params, c.progress});
     }
     return 0;
 }

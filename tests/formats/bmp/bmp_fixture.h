@@ -59,7 +59,7 @@ inline bool Decode(const std::vector<uint8_t>& bytes, TIEBitmap& bitmap, TIOPara
     bool aborting = false;
     TProgressRec progress;
     progress.Aborting = &aborting;
-    ReadBmp(s, bitmap, int64_t(bytes.size()), /*paramsOnly=*/false, progress, params);
+    ReadBmp({s, bitmap, params, progress, /*paramsOnly=*/false, int64_t(bytes.size())});
     return aborting;
 }
 
@@ -70,7 +70,7 @@ inline std::vector<uint8_t> Encode(TIEBitmap& bitmap, TIOParamsVals& params)
     bool aborting = false;
     TProgressRec progress;
     progress.Aborting = &aborting;
-    WriteBmp(s, bitmap, params, progress);
+    WriteBmp({s, bitmap, params, progress});
     return aborting ? std::vector<uint8_t>() : s.Bytes();
 }
 

@@ -252,7 +252,7 @@ TEST(BmpReadTest, ParamsOnlyLeavesBitmapAndProgressStops)
     bool aborting = false;
     TProgressRec progress;
     progress.Aborting = &aborting;
-    ReadBmp(stream, b, 0, /*paramsOnly=*/true, progress, p);
+    ReadBmp({stream, b, p, progress, /*paramsOnly=*/true});
     EXPECT_TRUE(b.Empty());
     EXPECT_EQ(p.Height, 4);
 
@@ -262,7 +262,7 @@ TEST(BmpReadTest, ParamsOnlyLeavesBitmapAndProgressStops)
         if (percent >= 50) aborting = true;
     };
     stream.SetPosition(0);
-    ReadBmp(stream, b, 0, /*paramsOnly=*/false, progress, p);
+    ReadBmp({stream, b, p, progress});
     EXPECT_EQ(reports, (std::vector<int>{0, 25, 50}));
 }
 

@@ -182,7 +182,7 @@ TEST(BmpWriteTest, ShortWriteKeepsPlaceholderHeaders)
     bool aborting = false;
     TProgressRec progress;
     progress.Aborting = &aborting;
-    WriteBmp(s, b, p, progress);
+    WriteBmp({s, b, p, progress});
     EXPECT_TRUE(aborting);
     EXPECT_EQ(LE32(s.Bytes(), 2), 0u);
     EXPECT_EQ(LE16(s.Bytes(), 28), 0u);

@@ -23,14 +23,14 @@ struct TGifFixture : ::testing::Test {
         TMemoryStream stream = StreamOf(bytes);
         aborting = false;
         mask.reset();
-        ReadGif(stream, bitmap, imageCount, /*noMask=*/false, mask, paramsOnly, progress, params);
+        imageCount = ReadGif({stream, bitmap, params, progress, paramsOnly, 0, &mask});
         return !aborting;
     }
     bool ReadFile(const std::string& path) { return Read(peer_tools::ReadFile(path)); }
     std::vector<uint8_t> Write(TIEBitmap& source) {
         TMemoryStream out;
         aborting = false;
-        WriteGif(out, source, params, progress);
+        WriteGif({out, source, params, progress});
         return std::vector<uint8_t>(out.Memory(), out.Memory() + out.Size());
     }
 
@@ -278,7 +278,7 @@ TEST_F(TGifFixture, WriteFailures) {
 
     TLimitedStream full(20);
     aborting = false;
-    WriteGif(full, bitmap, params, progress);
+    WriteGif({full, bitmap, params, progress});
     EXPECT_TRUE(aborting);
 }
 

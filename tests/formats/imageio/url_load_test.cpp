@@ -99,7 +99,7 @@ std::string SmallBmp(int width, int height)
     TIOParamsVals params;
     TMemoryStream out;
     peer_tools::TTestProgress progress;
-    WriteBmp(out, bitmap, params, progress.Rec);
+    WriteBmp({out, bitmap, params, progress.Rec});
     return std::string(out.Bytes().begin(), out.Bytes().end());
 }
 

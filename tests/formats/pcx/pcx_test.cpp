@@ -17,13 +17,13 @@ struct TPcxFixture : ::testing::Test {
     bool Read(const std::vector<uint8_t>& bytes, bool paramsOnly = false) {
         TMemoryStream stream = StreamOf(bytes);
         aborting = false;
-        ReadPcx(stream, bitmap, params, paramsOnly, progress, stream.Size());
+        ReadPcx({stream, bitmap, params, progress, paramsOnly, stream.Size()});
         return !aborting;
     }
     std::vector<uint8_t> Write(TIEBitmap& source) {
         TMemoryStream out;
         aborting = false;
-        WritePcx(out, source, params, progress);
+        WritePcx({out, source, params, progress});
         return std::vector<uint8_t>(out.Memory(), out.Memory() + out.Size());
     }
     TIOParamsVals params;
@@ -239,7 +239,7 @@ TEST_F(TPcxFixture, WriteFailures) {
     params.BitsPerSample = 8;
     Fill24(wideColour, 100, 10, [](int x, int y) { return CreateRGB(uint8_t(x * 37), uint8_t(y * 11 + x), uint8_t(x ^ y)); });
     aborting = false;
-    WritePcx(full, wideColour, params, progress);
+    WritePcx({full, wideColour, params, progress});
     EXPECT_TRUE(aborting);
 }
 

@@ -28,7 +28,7 @@ void ReadBytes(const std::vector<uint8_t>& bytes, TRead& r)
     TMemoryStream stream(bytes.data(), bytes.size());
     TTestProgress progress;
     testing::internal::CaptureStderr();
-    ReadPng(stream, r.Bitmap, r.Params, /*mergeBackground=*/false, r.Mask, /*paramsOnly=*/false, progress.Rec);
+    ReadPng({stream, r.Bitmap, r.Params, progress.Rec, /*paramsOnly=*/false, 0, &r.Mask});
     r.Stderr = testing::internal::GetCapturedStderr();
     r.Ok = !progress.Aborting;
 }

@@ -24,7 +24,7 @@ void ReadBytes(const std::vector<uint8_t>& bytes, TRead& r, bool paramsOnly = fa
 {
     TMemoryStream stream(bytes.data(), bytes.size());
     TTestProgress progress;
-    ReadPng(stream, r.Bitmap, r.Params, /*mergeBackground=*/false, r.Mask, paramsOnly, progress.Rec);
+    ReadPng({stream, r.Bitmap, r.Params, progress.Rec, paramsOnly, 0, &r.Mask});
     r.Ok = !progress.Aborting;
 }
 
@@ -151,7 +151,7 @@ TEST(PngRead, ParamsOnlyAndDamage)
     params.DpiX = params.DpiY = 300;
     TMemoryStream out;
     TTestProgress progress;
-    WritePng(out, picture, params, nullptr, progress.Rec);
+    WritePng({out, picture, params, progress.Rec});
     const std::vector<uint8_t> file = out.Bytes();
 
     TMemoryStream probe(file.data(), file.size());

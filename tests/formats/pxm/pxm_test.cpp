@@ -21,13 +21,13 @@ struct TPxmFixture : ::testing::Test {
     bool Read(const std::vector<uint8_t>& bytes, bool paramsOnly = false) {
         TMemoryStream stream = StreamOf(bytes);
         aborting = false;
-        ReadPxm(stream, bitmap, params, paramsOnly, progress);
+        ReadPxm({stream, bitmap, params, progress, paramsOnly});
         return !aborting;
     }
     std::string Write(TIEBitmap& source) {
         TMemoryStream out;
         aborting = false;
-        WritePxm(out, source, params, progress);
+        WritePxm({out, source, params, progress});
         return std::string(reinterpret_cast<const char*>(out.Memory()), size_t(out.Size()));
     }
     TIOParamsVals params;
@@ -204,7 +204,7 @@ TEST_F(TPxmFixture, ProgressAndShortWrites) {
 
     TLimitedStream full(10);
     aborting = false;
-    WritePxm(full, bitmap, params, progress);
+    WritePxm({full, bitmap, params, progress});
     EXPECT_TRUE(aborting);
 }
 

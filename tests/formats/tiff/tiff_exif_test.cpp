@@ -4,6 +4,7 @@
 
 #include "formats/core/progress.h"
 #include "formats/core/row_bits.h"
+#include "formats/imageio/jpeg_metadata.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/tiff/tiff_tags.h"
 
@@ -22,7 +23,7 @@ std::vector<uint8_t> ThumbnailJpeg(int w, int h) {
     bool aborting = false;
     TProgressRec progress;
     progress.Aborting = &aborting;
-    WriteJpeg(stream, picture, params, progress);
+    WriteJpeg({stream, picture, params, progress});
     return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
 }
 

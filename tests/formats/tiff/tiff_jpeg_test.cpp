@@ -64,7 +64,7 @@ TEST(TiffJpeg, OldStylePageDecodesItsStream) {
     bool aborting = false;
     TProgressRec progress;
     progress.Aborting = &aborting;
-    WriteJpeg(jpegStream, picture, jpegParams, progress);
+    WriteJpeg({jpegStream, picture, jpegParams, progress});
     ASSERT_FALSE(aborting);
     const std::vector<uint8_t> jpeg(jpegStream.Memory(), jpegStream.Memory() + jpegStream.Size());
 

@@ -87,7 +87,7 @@ TTiffReadResult ReadTiffBytes(const std::vector<uint8_t>& bytes, TIEBitmap& bitm
     TProgressRec progress;
     progress.Aborting = &r.Aborted;
     if (!params.TiffLzwDecompressor) params.TiffLzwDecompressor = TiffLzwDecode;
-    ReadTiff(bitmap, stream, r.Pages, false, false, paramsOnly, r.Mask, progress, params);
+    r.Pages = ReadTiff({stream, bitmap, params, progress, paramsOnly, 0, &r.Mask});
     return r;
 }
 
@@ -96,7 +96,7 @@ std::vector<uint8_t> WriteTiffBytes(TIEBitmap& bitmap, TIOParamsVals& params) {
     bool aborted = false;
     TProgressRec progress;
     progress.Aborting = &aborted;
-    WriteTiff(stream, false, bitmap, progress, params);
+    WriteTiff({stream, bitmap, params, progress});
     if (aborted) return {};
     return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
 }
