@@ -35,6 +35,8 @@ public:
 
     // The document's modified flag lives here, as the view's tag: 0 unmodified, 1 modified.
     int Tag = 0;
+    bool IsModified() const { return Tag == 1; }
+    void SetModified(bool modified) { Tag = modified ? 1 : 0; }
     // Progress handler handed to the view's own I/O component when it is created.
     std::function<void(void* sender, int percent)> OnProgress;
     // Every mouse press, before the view acts on it (sender, button, position in the view).
