@@ -3,6 +3,7 @@
 #include "conversion/conversion_formats.h"
 #include "conversion/shell_list_view.h"
 #include "conversion/shell_tree_view.h"
+#include "formats/imageio/format_table.h"
 #include "platform/controls/captions.h"
 #include "platform/controls/radio_group.h"
 #include "platform/controls/up_down.h"
@@ -100,7 +101,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
     ImageIO1.AutoAdjustDPI = true;
     OpenImageDialog1.Title = QStringLiteral("Ouvrir une image");
-    SaveImageDialog1.FilterIndex = 5;
+    SaveImageDialog1.FilterIndex = IESaveTypeIndex(ftBMP);  // "Windows Bitmap (BMP)"
 
     resize(748, 580);
     // Key preview: the window sees every key before the focused control.

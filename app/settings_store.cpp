@@ -77,7 +77,7 @@ const std::array<TSetting, 14> Settings{{
          for (std::size_t i = 0; i < DefaultFormats.size(); ++i) {
              if (v != QLatin1String(DefaultFormats[i].Text)) continue;
              f.formats->SetItemIndex(static_cast<int>(i));
-             f.SaveImageDialog1.FilterIndex = DefaultFormats[i].FilterIndex;
+             f.SaveImageDialog1.FilterIndex = DefaultFormats[i].FilterIndex();
          }
      }},
     {"Langue", false, [](const TForm1& f) { return QString::number(f.langage->ItemIndex()); },

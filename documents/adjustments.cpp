@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int Modified = 1;
 constexpr int AdjustmentPages = 4190;  // Contrast, HSV, HSL, RGB, Equalization, FFT
 constexpr int EffectPages = 4000;      // User filter, Bump map, Lens, Wave, Morph filters, Rotate
 
@@ -31,7 +30,7 @@ void TForm1::AjustagedesCouleurs1_oldClick()
     TImageView* view = ActiveView();
     if (!view) return;
     OpenPreviews(*view, AdjustmentPages, langage->ItemIndex());
-    view->Tag = Modified;
+    view->SetModified(true);
 }
 
 void TForm1::Effets1_oldClick()
@@ -39,7 +38,7 @@ void TForm1::Effets1_oldClick()
     TImageView* view = ActiveView();
     if (!view) return;
     OpenPreviews(*view, EffectPages, langage->ItemIndex());
-    view->Tag = Modified;
+    view->SetModified(true);
 }
 
 void TForm1::Ngatif1_oldClick()
@@ -47,7 +46,7 @@ void TForm1::Ngatif1_oldClick()
     TImageView* view = ActiveView();
     if (!view) return;
     view->Proc().Negative();
-    view->Tag = Modified;
+    view->SetModified(true);
 }
 
 void TForm1::EchelledeGris1_oldClick()
@@ -55,7 +54,7 @@ void TForm1::EchelledeGris1_oldClick()
     TImageView* view = ActiveView();
     if (!view) return;
     view->Proc().ConvertToGray();
-    view->Tag = Modified;
+    view->SetModified(true);
 }
 
 void TForm1::NoirBlanc1_oldClick()
@@ -63,7 +62,7 @@ void TForm1::NoirBlanc1_oldClick()
     TImageView* view = ActiveView();
     if (!view) return;
     view->Proc().ConvertToBWOrdered();
-    view->Tag = Modified;
+    view->SetModified(true);
 }
 
 void TForm1::Couluersvraies1_oldClick()
@@ -71,7 +70,7 @@ void TForm1::Couluersvraies1_oldClick()
     TImageView* view = ActiveView();
     if (!view) return;
     view->Proc().ConvertTo24Bit();
-    view->Tag = Modified;
+    view->SetModified(true);
 }
 
 void TForm1::Effacerlimage1_oldClick()

@@ -16,7 +16,6 @@
 
 namespace {
 constexpr int DocumentTabImage = 12;
-constexpr int Modified = 1;
 
 bool IsEnglish(const TRadioGroup* langage)
 {
@@ -57,7 +56,7 @@ void TForm1::NewDocument()
     // Both scroll bars, each shown while the image overflows that way: a fitted page needs none.
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->Tag = 0;
+    view->SetModified(false);
 
     ImageIO1.SetAttachedImage(view);
     ImageIO1.OnProgress = [this](void* sender, int percent) { ImageViewProgress(sender, percent); };
@@ -106,7 +105,7 @@ void TForm1::fermerClick()
     if (DocumentCount() > 0) {
         TImageView* view = ActiveView();
         bool closed = true;
-        if (view && view->Tag == Modified) {
+        if (view && view->IsModified()) {
             const QString caption = PageControl2->tabText(PageControl2->currentIndex());
             switch (Dialogs().MessageDlg(DocumentPrompt(caption, false), TMsgDlgType::mtConfirmation,
                                          mbYes | mbNo | mbCancel)) {
@@ -130,7 +129,7 @@ void TForm1::toutfermerClick()
     const int passes = DocumentCount();
     for (int pass = 0; pass < passes && DocumentCount() > 0; ++pass) {
         TImageView* view = ActiveView();
-        if (!view || view->Tag != Modified) {
+        if (!view || !view->IsModified()) {
             CloseActiveTab();
             continue;
         }
@@ -152,7 +151,7 @@ void TForm1::FormCloseQuery(bool& CanClose)
     const int passes = DocumentCount();
     for (int pass = 0; pass < passes && DocumentCount() > 0; ++pass) {
         TImageView* view = ActiveView();
-        if (view && view->Tag == Modified) {
+        if (view && view->IsModified()) {
             const QString caption = PageControl2->tabText(PageControl2->currentIndex());
             const TModalResult answer = Dialogs().MessageDlg(DocumentPrompt(caption, english),
                                                              TMsgDlgType::mtConfirmation, mbYes | mbNo | mbCancel);
@@ -164,7 +163,7 @@ void TForm1::FormCloseQuery(bool& CanClose)
                 Enregistrersous1_oldClick();
                 // A save as that wrote nothing leaves the document modified: keep it and the
                 // program, rather than lose the changes.
-                if (view->Tag == Modified) {
+                if (view->IsModified()) {
                     CanClose = false;
                     return;
                 }

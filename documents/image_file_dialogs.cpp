@@ -12,25 +12,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <array>
 
 namespace {
 
 constexpr int kPreviewSide = 180;
-
-constexpr int kNoBmpForm = -1;
-
-struct TSaveType {
-    const char* Name;
-    const char* Extension;
-    int BmpVersion = kNoBmpForm;  // the header form a BMP type asks for
-};
-constexpr std::array<TSaveType, 12> kSaveTypes{{
-    {"JPEG Bitmap (JPG)", "jpg"}, {"TIFF Bitmap (TIF)", "tif"}, {"PaintBrush (PCX)", "pcx"},
-    {"Portable Network Graphics (PNG)", "png"}, {"Windows Bitmap (BMP)", "bmp", 1}, {"OS/2 Bitmap (BMP)", "bmp", 2},
-    {"Targa Bitmap (TGA)", "tga"}, {"Portable PixMap (PXM)", "pxm"}, {"Portable PixMap (PPM)", "ppm"},
-    {"Portable GreyMap (PGM)", "pgm"}, {"Portable Bitmap (PBM)", "pbm"}, {"Compuserve Bitmap (GIF)", "gif"},
-}};
 
 QString Patterns(const QStringList& extensions)
 {
@@ -73,11 +58,10 @@ void Prepare(QFileDialog& dialog, const TFileDialogOptions& options, const QStri
 QString OpenImageFilter()
 {
     QStringList all, entries;
-    for (const TFileFormatInfo& row : IEFileFormats()) {
-        if (!IECanRead(row)) continue;
-        const QStringList extensions = QString::fromStdString(row.Extensions).split(';', Qt::SkipEmptyParts);
+    for (const TFileFormatInfo* row : IEReadableFormats()) {
+        const QStringList extensions = QString::fromStdString(row->Extensions).split(';', Qt::SkipEmptyParts);
         all << extensions;
-        entries << QString("%1 (%2) (%3)").arg(QString::fromStdString(row.FullName), extensions.join(';').toUpper(), Patterns(extensions));
+        entries << QString("%1 (%2) (%3)").arg(QString::fromStdString(row->FullName), extensions.join(';').toUpper(), Patterns(extensions));
     }
     all << "avi";
     entries.prepend(QString("All graphics (%1)").arg(Patterns(all)));
@@ -88,22 +72,24 @@ QString OpenImageFilter()
 QString SaveImageFilter()
 {
     QStringList entries;
-    for (const TSaveType& type : kSaveTypes) entries << QString("%1 (*.%2)").arg(type.Name, type.Extension);
+    for (const TSaveType& type : IEOfferedSaveTypes()) entries << QString("%1 (*.%2)").arg(type.Name, type.Extension);
     return entries.join(";;");
 }
 
 QString SaveTypeExtension(int filterIndex)
 {
-    if (filterIndex < 1 || filterIndex > int(kSaveTypes.size())) return {};
-    return QString(".") + kSaveTypes[filterIndex - 1].Extension;
+    const std::vector<TSaveType> types = IEOfferedSaveTypes();
+    if (filterIndex < 1 || filterIndex > int(types.size())) return {};
+    return QString(".") + types[size_t(filterIndex - 1)].Extension;
 }
 
 void ApplySaveTypeForm(const QString& fileName, int filterIndex, TIOParamsVals& params)
 {
-    if (filterIndex < 1 || filterIndex > int(kSaveTypes.size())) return;
-    const int version = kSaveTypes[filterIndex - 1].BmpVersion;
+    const std::vector<TSaveType> types = IEOfferedSaveTypes();
+    if (filterIndex < 1 || filterIndex > int(types.size())) return;
+    const int version = types[size_t(filterIndex - 1)].BmpVersion;
     const TFileFormatInfo* row = IEFindFormatByExtension(IEFileExtension(fileName.toStdString()));
-    if (version != kNoBmpForm && row && row->FileType == ftBMP) params.BmpVersion = uint8_t(version);
+    if (version >= 0 && row && row->FileType == ftBMP) params.BmpVersion = uint8_t(version);
 }
 
 QString NameForSaveType(const QString& fileName, int filterIndex)

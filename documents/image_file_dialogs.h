@@ -11,7 +11,7 @@
 
 // "All graphics", one entry per readable format of the format table, then AVI.
 QString OpenImageFilter();
-// The twelve fixed file types of the save dialog, in their order.
+// The file types of the save dialog that can be written, in their order.
 QString SaveImageFilter();
 // First extension (with its dot, lower case) of save file type index (1-based); empty when out of range.
 QString SaveTypeExtension(int filterIndex);

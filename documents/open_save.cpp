@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int Modified = 1;
 const QString CaptionPrefix = QStringLiteral("Numerak! 3.0 : ");
 
 bool IsEnglish(const TRadioGroup* langage)
@@ -106,7 +105,7 @@ void TForm1::Enregistrersous1_oldClick()
             Dialogs().MessageDlg(SaveFailedMessage(path, english), TMsgDlgType::mtError, mbOK);
             return;
         }
-        view->Tag = 0;
+        view->SetModified(false);
     }
     ApplyCommandState(TCommandEvent::ceSaveAs);
 }
@@ -124,21 +123,21 @@ void TForm1::CustomItem1Click()
     FSaveAllPath = QDir(QCoreApplication::applicationDirPath()).filePath(FSaveAllName);
 
     if (!DoPreviews(ImageIO1, ioppBMP, this)) {
-        view->Tag = Modified;
+        view->SetModified(true);
         return;
     }
     ImageIO1.SaveToFile(FSaveAllPath.toStdString());
     if (ImageIO1.Aborting) {
-        view->Tag = Modified;
+        view->SetModified(true);
         Dialogs().MessageDlg(SaveFailedMessage(FSaveAllPath, IsEnglish(langage)), TMsgDlgType::mtError, mbOK);
         return;
     }
     SetDocumentCaption(PageControl2->currentIndex(), FSaveAllPath);
     SetStatusText(QLatin1Char(' ') + FSaveAllName + QLatin1Char(' '));
-    view->Tag = 0;
+    view->SetModified(false);
 }
 
 void TForm1::formatsClick()
 {
-    if (const TDefaultFormat* format = DefaultFormatAt(formats->ItemIndex())) SaveImageDialog1.FilterIndex = format->FilterIndex;
+    if (const TDefaultFormat* format = DefaultFormatAt(formats->ItemIndex())) SaveImageDialog1.FilterIndex = format->FilterIndex();
 }

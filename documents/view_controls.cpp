@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int Modified = 1;
 constexpr int TrackBarMax = 20000;
 // Zoom of a text that is not a number: 10 %.
 constexpr int UnparsedZoomPosition = 100;
@@ -59,7 +58,7 @@ void TForm1::retour45Click()
     TImageView* view = ActiveView();
     if (!view) return;
     view->Proc().Rotate(90, /*antialias=*/true, ierFast, view->Proc().Background);
-    view->Tag = Modified;
+    view->SetModified(true);
 }
 
 void TForm1::vertClick()
@@ -67,7 +66,7 @@ void TForm1::vertClick()
     TImageView* view = ActiveView();
     if (!view) return;
     view->Proc().Flip(fdVertical);
-    view->Tag = Modified;
+    view->SetModified(true);
 }
 
 void TForm1::horClick()
@@ -75,7 +74,7 @@ void TForm1::horClick()
     TImageView* view = ActiveView();
     if (!view) return;
     view->Proc().Flip(fdHorizontal);
-    view->Tag = Modified;
+    view->SetModified(true);
 }
 
 void TForm1::SpeedButton10Click()
@@ -120,7 +119,7 @@ void TForm1::Coller1_oldClick()
     if (picture.isNull()) return;
     NewDocument();
     FLastView->Proc().PasteFromClipboard();
-    FLastView->Tag = Modified;
+    FLastView->SetModified(true);
     LastImageWidth = picture.width();
     LastImageHeight = picture.height();
     SetStatusText(QStringLiteral("Image copiée / Longueur: ") + QString::number(picture.width()) + QStringLiteral(" pixels") +

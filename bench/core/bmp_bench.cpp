@@ -34,7 +34,7 @@ struct TPage {
         bool aborting = false;
         TProgressRec progress;
         progress.Aborting = &aborting;
-        WriteBmp(out, Bitmap, Params, progress);
+        WriteBmp({out, Bitmap, Params, progress});
         Bmp = std::move(out.Bytes());
         std::string pattern = (fs::temp_directory_path() / "numerak-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
@@ -105,7 +105,7 @@ void BM_ReadBmpMemory(benchmark::State& state)
         TIEBitmap bitmap;
         TIOParamsVals params;
         TProgressRec progress = Progress(aborting);
-        ReadBmp(stream, bitmap, stream.Size(), false, progress, params);
+        ReadBmp({stream, bitmap, params, progress, /*paramsOnly=*/false, stream.Size()});
         benchmark::DoNotOptimize(bitmap.ScanLine(0));
     }
     Finish(state, aborting);
@@ -120,7 +120,7 @@ void BM_ReadBmpFile(benchmark::State& state)
         TIEBitmap bitmap;
         TIOParamsVals params;
         TProgressRec progress = Progress(aborting);
-        ReadBmp(stream, bitmap, stream.Size(), false, progress, params);
+        ReadBmp({stream, bitmap, params, progress, /*paramsOnly=*/false, stream.Size()});
         benchmark::DoNotOptimize(bitmap.ScanLine(0));
     }
     Finish(state, aborting);
@@ -134,7 +134,7 @@ void BM_WriteBmpMemory(benchmark::State& state)
     for (auto _ : state) {
         stream.Clear();
         TProgressRec progress = Progress(aborting);
-        WriteBmp(stream, Page().Bitmap, Page().Params, progress);
+        WriteBmp({stream, Page().Bitmap, Page().Params, progress});
         benchmark::DoNotOptimize(stream.Memory());
     }
     Finish(state, aborting);
@@ -148,7 +148,7 @@ void BM_WriteBmpFile(benchmark::State& state)
     for (auto _ : state) {
         TAtomicFileWriteStream stream(name);
         TProgressRec progress = Progress(aborting);
-        WriteBmp(stream, Page().Bitmap, Page().Params, progress);
+        WriteBmp({stream, Page().Bitmap, Page().Params, progress});
         if (!stream.Commit()) aborting = true;
     }
     Finish(state, aborting);

@@ -161,7 +161,7 @@ void BM_OurReadGif(benchmark::State& state) {
         progress.Aborting = &aborting;
         int count = 0;
         stream.SetPosition(0);
-        ReadGif(stream, bitmap, count, /*noMask=*/false, mask, /*paramsOnly=*/false, progress, params);
+        count = ReadGif({stream, bitmap, params, progress, /*paramsOnly=*/false, 0, &mask});
         if (aborting) state.SkipWithError("ReadGif failed");
         benchmark::DoNotOptimize(bitmap.ScanLine(0));
     }

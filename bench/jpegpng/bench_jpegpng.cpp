@@ -57,7 +57,7 @@ const std::vector<uint8_t>& PageJpeg()
         bool aborting = false;
         TProgressRec progress;
         progress.Aborting = &aborting;
-        WriteJpeg(stream, page, params, progress);
+        WriteJpeg({stream, page, params, progress});
         return stream.Bytes();
     }();
     return bytes;
@@ -73,7 +73,7 @@ void OursDecodeJpeg(benchmark::State& state)
         bool aborting = false;
         TProgressRec progress;
         progress.Aborting = &aborting;
-        ReadJpeg(stream, nullptr, bitmap, false, false, progress, params);
+        ReadJpeg({stream, bitmap, params, progress});
         if (aborting) state.SkipWithError("decoding failed");
         benchmark::DoNotOptimize(bitmap.ScanLine(0));
     }
@@ -114,7 +114,7 @@ void OursEncodeJpeg(benchmark::State& state)
         bool aborting = false;
         TProgressRec progress;
         progress.Aborting = &aborting;
-        WriteJpeg(stream, page, params, progress);
+        WriteJpeg({stream, page, params, progress});
         benchmark::DoNotOptimize(stream.Memory());
     }
 }
@@ -163,7 +163,7 @@ void OursWritePng(benchmark::State& state)
         bool aborting = false;
         TProgressRec progress;
         progress.Aborting = &aborting;
-        WritePng(stream, page, params, nullptr, progress);
+        WritePng({stream, page, params, progress});
         benchmark::DoNotOptimize(stream.Memory());
     }
 }

@@ -10,6 +10,7 @@
 #include "cli/convert/param_fields.h"
 #include "cli/convert/save_output.h"
 #include "conversion/batch_naming.h"
+#include "formats/imageio/format_table.h"
 #include "formats/imageio/image_io.h"
 #include "formats/imageio/lzw_install.h"
 
@@ -51,7 +52,7 @@ bool Load(TImageIO& io, const std::string& fileName, std::string& error)
         return false;
     }
     if (io.Aborting) {
-        error = "unsupported format or damaged file";
+        error = LoadFailureText(fileName);
         return false;
     }
     return true;

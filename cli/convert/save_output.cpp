@@ -1,5 +1,6 @@
 #include "cli/convert/save_output.h"
 
+#include "formats/imageio/format_table.h"
 #include "output/pdf/image_pdf_page.h"
 
 #include <algorithm>
@@ -17,6 +18,22 @@ bool IsPdfName(const std::string& fileName)
 
 }  // namespace
 
+std::string LoadFailureText(const std::string& fileName)
+{
+    const TFileFormatInfo* row = IEFindRouteForFile(fileName);
+    if (!row) return "unsupported format: no format is read with this extension";
+    if (!IECanRead(*row)) return "unsupported format: " + row->FullName + " files cannot be read";
+    return "damaged file or not a " + row->FullName + " file";
+}
+
+std::string SaveFailureText(const std::string& fileName)
+{
+    const TFileFormatInfo* row = IEFindRouteForFile(fileName);
+    if (!row) return "cannot write this format: no format is written with this extension";
+    if (!IECanWrite(*row)) return "cannot write this format: " + row->FullName + " files cannot be written";
+    return "cannot write the image as " + row->FullName;
+}
+
 bool SaveOutput(TImageIO& io, const std::string& fileName, std::string& error)
 {
     try {
@@ -31,7 +48,7 @@ bool SaveOutput(TImageIO& io, const std::string& fileName, std::string& error)
         return false;
     }
     if (io.Aborting) {
-        error = "cannot write this format or the image";
+        error = SaveFailureText(fileName);
         return false;
     }
     return true;

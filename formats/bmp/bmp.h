@@ -12,14 +12,10 @@
 // 0, a size over Params.MaxImageBytes, uncompressed pixel data longer than the stream, run-length
 // images without any data, and bit counts or compressions without a decoder (embedded JPEG or
 // PNG among them). Heights below zero are read as top-down rows.
-#include "formats/core/ie_bitmap.h"
-#include "formats/core/ie_stream.h"
-#include "formats/core/io_params.h"
-#include "formats/core/progress.h"
+#include "formats/core/codec_args.h"
 
-// Reads one image at the stream position; dataSize is the bytes available from there (0 unknown).
-void ReadBmp(TStream& stream, TIEBitmap& bitmap, int64_t dataSize, bool paramsOnly, TProgressRec& progress,
-             TIOParamsVals& params);
-// Writes one image at the stream position, from an ipf1Bit or ipf24RGB bitmap. The bitmap is
-// left as it was; a short write sets Aborting and leaves the placeholder headers.
-void WriteBmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress);
+// Reads one image at the stream position; StreamSize is the bytes available from there.
+void ReadBmp(const TReadArgs& args);
+// Writes one image at the stream position. A short write sets Aborting and leaves the
+// placeholder headers.
+void WriteBmp(const TWriteArgs& args);

@@ -277,8 +277,7 @@ private:
 
 }  // namespace
 
-void ReadBmp(TStream& stream, TIEBitmap& bitmap, int64_t dataSize, bool paramsOnly, TProgressRec& progress,
-             TIOParamsVals& params)
+void ReadBmp(const TReadArgs& a)
 {
-    TBmpReader(stream, bitmap, progress, params).Read(dataSize, paramsOnly);
+    TBmpReader(a.Stream, a.Bitmap, a.Progress, a.Params).Read(a.StreamSize, a.ParamsOnly);
 }

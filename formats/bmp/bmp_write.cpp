@@ -13,7 +13,7 @@ namespace {
 
 class TBmpWriter {
 public:
-    TBmpWriter(TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& pr) : S(s), B(b), P(p), Pr(pr) {}
+    TBmpWriter(TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& pr) : S(s), B(b), P(p), Pr(pr) {}
 
     void Write()
     {
@@ -102,12 +102,7 @@ private:
     int64_t WriteIndexed(int bits, bool core, bool rle)
     {
         TIEBitmap copy;
-        const TIEBitmap* source = &B;
-        if (B.PixelFormat() != ipf24RGB) {
-            copy.Assign(B);
-            copy.ConvertTo(ipf24RGB);
-            source = &copy;
-        }
+        const TIEBitmap* source = &IEWorkingCopy(B, ipf24RGB, copy);
         const int count = 1 << bits;
         std::vector<TRGB> palette(static_cast<size_t>(count));
         TIEQuantizer quantizer(*source, palette.data(), count);
@@ -139,16 +134,8 @@ private:
     {
         std::vector<TRGB> table = {CreateRGB(0, 0, 0), CreateRGB(255, 255, 255)};
         TIEBitmap bw;
-        const TIEBitmap* source = &B;
-        if (B.PixelFormat() != ipf1Bit) {
-            source = &bw;
-            // Exactly two colours keep their own table, the darker one first.
-            if (!IEMakeTwoColourBitmap(B, bw, table.data())) {
-                // The caller's image stays as it is: convert a copy.
-                bw.Assign(B);
-                bw.ConvertTo(ipf1Bit);
-            }
-        }
+        // Exactly two colours keep their own table, the darker one first.
+        const TIEBitmap* source = &IEBlackWhiteCopy(B, bw, table.data());
         P.SetColorMap(table.data(), 2);
         if (!WritePalette(table, core)) return 0;
         const int64_t pixelOffset = S.Position();
@@ -162,12 +149,7 @@ private:
     int64_t WriteRgb()
     {
         TIEBitmap copy;
-        const TIEBitmap* source = &B;
-        if (B.PixelFormat() != ipf24RGB) {
-            copy.Assign(B);
-            copy.ConvertTo(ipf24RGB);
-            source = &copy;
-        }
+        const TIEBitmap* source = &IEWorkingCopy(B, ipf24RGB, copy);
         const int64_t pixelOffset = S.Position();
         WriteRows(*source, [&](int32_t y, int64_t& n) {
             n = source->RowLen();
@@ -177,15 +159,15 @@ private:
     }
 
     TStream& S;
-    TIEBitmap& B;
+    const TIEBitmap& B;
     TIOParamsVals& P;
     TProgressRec& Pr;
 };
 
 }  // namespace
 
-void WriteBmp(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress)
+void WriteBmp(const TWriteArgs& a)
 {
-    if (bitmap.Empty()) return progress.Abort();
-    TBmpWriter(stream, bitmap, params, progress).Write();
+    if (a.Bitmap.Empty()) return a.Progress.Abort();
+    TBmpWriter(a.Stream, a.Bitmap, a.Params, a.Progress).Write();
 }

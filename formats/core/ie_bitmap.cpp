@@ -1,4 +1,6 @@
 #include "formats/core/ie_bitmap.h"
+
+#include "formats/core/checked_size.h"
 #include "formats/core/huge_pages.h"
 
 #include <algorithm>
@@ -15,12 +17,17 @@
 namespace {
 
 // Half of the physical memory free at creation; 32 MiB when the figure is unknown.
+// Asked once per process: scratch bitmaps are made by the thousand and must not each pay for
+// a system call.
 int64_t DefaultMinFileSize()
 {
-    struct sysinfo info{};
-    int64_t avail = 0;
-    if (::sysinfo(&info) == 0) avail = int64_t(info.freeram) * info.mem_unit;
-    return avail > 0 ? avail / 2 : int64_t(33554432);
+    static const int64_t size = [] {
+        struct sysinfo info{};
+        int64_t avail = 0;
+        if (::sysinfo(&info) == 0) avail = int64_t(info.freeram) * info.mem_unit;
+        return avail > 0 ? avail / 2 : int64_t(33554432);
+    }();
+    return size;
 }
 
 }  // namespace
@@ -120,10 +127,12 @@ void TIEBitmap::Allocate(int32_t width, int32_t height, TImagePixelFormat format
     FreeImage();
     if (width <= 0 || height <= 0 || format == ipfNone || format > ipf24RGB) return;
     const uint32_t bits = IEBitsPerPixel[format];
-    const int64_t rowLen = IERowLen(width, bits);
-    if (rowLen > std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
-    const int64_t size = rowLen * height;  // at most 2^31 × 2^31, fits in 64 bits
-    if (uint64_t(size) > std::numeric_limits<size_t>::max()) throw std::bad_alloc();
+    // Rows are addressed with 32-bit lengths; the whole block with size_t.
+    const std::optional<int64_t> bytes = IEImageBytes(width, height, int(bits), std::numeric_limits<int64_t>::max());
+    if (!bytes || IERowLen(width, bits) > std::numeric_limits<int32_t>::max() ||
+        uint64_t(*bytes) > std::numeric_limits<size_t>::max())
+        throw std::bad_alloc();
+    const int64_t size = *bytes;
 
     if (FStorage == bsMappedFile && size <= std::numeric_limits<uint32_t>::max() && size < MinFileSize)
         FStorage = bsMemory;
@@ -143,7 +152,7 @@ void TIEBitmap::Allocate(int32_t width, int32_t height, TImagePixelFormat format
     FWidth = width;
     FHeight = height;
     FBitCount = bits;
-    FRowLen = int32_t(rowLen);
+    FRowLen = int32_t(IERowLen(width, bits));
     FPixelFormat = format;
 }
 

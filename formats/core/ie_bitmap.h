@@ -28,8 +28,10 @@ inline constexpr uint32_t IEBitsPerPixel[] = {0, 1, 8, 8, 16, 24};
 // Bytes per row of an image: ((width × bits + 31) div 32) × 4.
 inline constexpr int64_t IERowLen(int64_t width, uint32_t bits) { return ((width * bits + 31) / 32) * 4; }
 
-// Luminance used by every conversion: (R × 21 + G × 71 + B × 8) div 100.
-inline constexpr int IELuminance(const TRGB& c) { return (c.r * 21 + c.g * 71 + c.b * 8) / 100; }
+// The one luminance weighting of the program, scaled by 100: R × 21 + G × 71 + B × 8.
+inline constexpr int IELuminance100(const TRGB& c) { return c.r * 21 + c.g * 71 + c.b * 8; }
+// Luminance used by every conversion: the weighted sum div 100.
+inline constexpr int IELuminance(const TRGB& c) { return IELuminance100(c) / 100; }
 
 class TIEBitmap {
 public:

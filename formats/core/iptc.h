@@ -1,49 +1,16 @@
 #pragma once
-// IPTC dataset encoding shared by the TIFF IPTC tag and the JPEG APP13 block: each item is
-// 0x1C, record, dataset, length (2 bytes big-endian, or 0x80 0x04 and 4 bytes for 0x8000 and
-// more), data.
+// IPTC datasets as TIFF's IPTC tag and JPEG's APP13 block both store them: each item is 0x1C,
+// record, dataset, length, data, all big-endian. A length below 0x8000 takes 2 bytes; a longer
+// one is written 0x80 0x04 and 4 bytes. On reading, a first length with its top bit set gives
+// the number of length bytes that follow (1 to 4).
 
 #include "formats/core/io_params.h"
 
 #include <cstdint>
 #include <vector>
 
-inline void IEAppendIptcItem(std::vector<uint8_t>& out, int record, int dataSet, const std::string& data) {
-    out.push_back(0x1C);
-    out.push_back(uint8_t(record));
-    out.push_back(uint8_t(dataSet));
-    uint32_t len = uint32_t(data.size());
-    if (len < 0x8000) {
-        out.push_back(uint8_t(len >> 8));
-        out.push_back(uint8_t(len));
-    } else {
-        out.insert(out.end(), {0x80, 0x04, uint8_t(len >> 24), uint8_t(len >> 16), uint8_t(len >> 8), uint8_t(len)});
-    }
-    out.insert(out.end(), data.begin(), data.end());
-}
-
-// Parses datasets until the bytes end or something that is not a dataset starts; damaged
-// trailing bytes are dropped.
-inline std::vector<TIptcItem> IEParseIptc(const uint8_t* p, size_t size) {
-    std::vector<TIptcItem> items;
-    size_t i = 0;
-    while (i + 5 <= size && p[i] == 0x1C) {
-        TIptcItem item;
-        item.Record = p[i + 1];
-        item.DataSet = p[i + 2];
-        size_t len = size_t(p[i + 3]) << 8 | p[i + 4];
-        i += 5;
-        if (len & 0x8000) {
-            size_t lenBytes = len & 0x7FFF;
-            if (lenBytes > 4 || i + lenBytes > size) break;
-            len = 0;
-            for (size_t k = 0; k < lenBytes; ++k) len = len << 8 | p[i + k];
-            i += lenBytes;
-        }
-        if (len > size - i) break;
-        item.Data.assign(reinterpret_cast<const char*>(p + i), len);
-        i += len;
-        items.push_back(std::move(item));
-    }
-    return items;
-}
+// The record-version dataset 2:0, then every item except 2:0; no padding.
+std::vector<uint8_t> IptcSerializeItems(const std::vector<TIptcItem>& items);
+// Items from the first 0x1C byte until a byte that is not 0x1C or an item running past the
+// end; damaged trailing bytes are dropped.
+std::vector<TIptcItem> IptcParseItems(const uint8_t* data, size_t size);

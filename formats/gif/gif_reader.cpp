@@ -1,11 +1,5 @@
 // ReadGif: decodes the image GifImageIndex of a GIF file, counts the images and collects the
-// comments of all of them.
-//
-// Tolerated damage: a truncated file ends like a trailer; palette indexes beyond the colour
-// table read as black; a background or transparent index beyond the table gives black. A file
-// with no colour table at all reads its indexes through a grey ramp. The bitmap is reshaped
-// only after its image decoded; a selected image that is empty, too large, or whose data the
-// decoder refuses sets Aborting and leaves the bitmap as it was.
+// comments of all of them. The damage it tolerates is listed in gif.h.
 
 #include "formats/core/checked_size.h"
 #include "formats/core/huge_pages.h"
@@ -293,7 +287,12 @@ private:
 
 }  // namespace
 
-void ReadGif(TStream& stream, TIEBitmap& bitmap, int& imageCount, bool noMask, std::unique_ptr<TIEBitmap>& mask,
-             bool paramsOnly, TProgressRec& progress, TIOParamsVals& params) {
-    TGifReader(stream, bitmap, noMask, mask, paramsOnly, progress, params).Run(imageCount);
+int ReadGif(const TReadArgs& a) {
+    std::unique_ptr<TIEBitmap> unused;
+    int imageCount = 0;
+    TGifReader(a.Stream, a.Bitmap, /*noMask=*/a.Mask == nullptr, a.Mask ? *a.Mask : unused, a.ParamsOnly, a.Progress,
+               a.Params)
+        .Run(imageCount);
+    if (a.Background) *a.Background = a.Params.GifTransparent ? a.Params.GifTranspColor : a.Params.GifBackground;
+    return imageCount;
 }

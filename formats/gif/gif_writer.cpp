@@ -51,26 +51,16 @@ void IndexOneBit(const TIEBitmap& bitmap, TIndexedImage& image) {
     }
 }
 
-void PrepareOneBit(TIEBitmap& bitmap, TIndexedImage& image) {
+void PrepareOneBit(const TIEBitmap& bitmap, TIndexedImage& image) {
     image.palette[0] = CreateRGB(0, 0, 0);
     image.palette[1] = CreateRGB(255, 255, 255);
-    if (bitmap.PixelFormat() == ipf1Bit) return IndexOneBit(bitmap, image);
     TIEBitmap oneBit;
-    if (!IEMakeTwoColourBitmap(bitmap, oneBit, image.palette)) {
-        oneBit.Assign(bitmap);
-        oneBit.ConvertTo(ipf1Bit);
-    }
-    IndexOneBit(oneBit, image);
+    IndexOneBit(IEBlackWhiteCopy(bitmap, oneBit, image.palette), image);
 }
 
-void PrepareColour(TIEBitmap& bitmap, int colours, TIndexedImage& image) {
+void PrepareColour(const TIEBitmap& bitmap, int colours, TIndexedImage& image) {
     TIEBitmap copy;
-    TIEBitmap* source = &bitmap;
-    if (bitmap.PixelFormat() != ipf24RGB) {
-        copy.Assign(bitmap);
-        copy.ConvertTo(ipf24RGB);
-        source = &copy;
-    }
+    const TIEBitmap* source = &IEWorkingCopy(bitmap, ipf24RGB, copy);
     image.quantizer.emplace(*source, image.palette, colours, -1);
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* p = source->ScanLine(y);
@@ -101,7 +91,11 @@ void PutComments(std::vector<uint8_t>& out, const std::vector<std::string>& comm
 
 }  // namespace
 
-void WriteGif(TStream& target, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress) {
+void WriteGif(const TWriteArgs& args) {
+    const TIEBitmap& bitmap = args.Bitmap;
+    TIOParamsVals& params = args.Params;
+    TProgressRec& progress = args.Progress;
+    TStream& target = args.Stream;
     progress.Report(0);
     TWriteCheckStream stream(target);
     const int bits = params.BitsPerSample < 1 ? 1 : params.BitsPerSample > 8 ? 8 : params.BitsPerSample;

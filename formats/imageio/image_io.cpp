@@ -1,127 +1,12 @@
 #include "formats/imageio/image_io.h"
 
-#include "formats/bmp/bmp.h"
 #include "formats/core/checked_size.h"
-#include "formats/gif/gif.h"
 #include "formats/imageio/format_table.h"
 #include "formats/imageio/resample.h"
-#include "formats/jpeg/jpeg.h"
-#include "formats/pcx/pcx.h"
-#include "formats/png/png.h"
-#include "formats/pxm/pxm.h"
-#include "formats/tiff/tiff.h"
 
 #include <cmath>
 
 namespace {
-
-// One codec as the load and save procedures see it. Formats without a codec have no entry.
-struct TCodec {
-    TImageFileType FileType;
-    void (*Read)(TImageIO& io, TStream& stream, TProgressRec& progress, std::unique_ptr<TIEBitmap>& mask);
-    void (*Write)(TImageIO& io, TStream& stream, TProgressRec& progress);
-};
-
-void SetBackground(TImageIO& io, TRGB color)
-{
-    io.Background = color;
-    if (io.AttachedImage()) io.AttachedImage()->SetViewBackground(color);
-}
-
-const TCodec Codecs[] = {
-    {ftTIFF,
-     [](TImageIO& io, TStream& s, TProgressRec& pr, std::unique_ptr<TIEBitmap>& mask) {
-         int pages = 0;
-         ReadTiff(*io.IEBitmap(), s, pages, /*exifMode=*/false, /*useStreamPosition=*/false, /*paramsOnly=*/false,
-                  mask, pr, io.Params);
-         io.Params.TiffImageCount = pages;
-     },
-     [](TImageIO& io, TStream& s, TProgressRec& pr) { WriteTiff(s, /*append=*/false, *io.IEBitmap(), pr, io.Params); }},
-    {ftGIF,
-     [](TImageIO& io, TStream& s, TProgressRec& pr, std::unique_ptr<TIEBitmap>& mask) {
-         int images = 0;
-         ReadGif(s, *io.IEBitmap(), images, /*noMask=*/false, mask, /*paramsOnly=*/false, pr, io.Params);
-         io.Params.GifImageCount = images;
-         SetBackground(io, io.Params.GifTransparent ? io.Params.GifTranspColor : io.Params.GifBackground);
-     },
-     [](TImageIO& io, TStream& s, TProgressRec& pr) { WriteGif(s, *io.IEBitmap(), io.Params, pr); }},
-    {ftJPEG,
-     [](TImageIO& io, TStream& s, TProgressRec& pr, std::unique_ptr<TIEBitmap>&) {
-         ReadJpeg(s, /*tables=*/nullptr, *io.IEBitmap(), /*rawColor=*/false, /*paramsOnly=*/false, pr, io.Params);
-         DecodeJpegMetadata(io.Params);
-     },
-     [](TImageIO& io, TStream& s, TProgressRec& pr) {
-         FoldIptcIntoMarkers(io.Params);
-         WriteJpeg(s, *io.IEBitmap(), io.Params, pr);
-     }},
-    {ftPCX,
-     [](TImageIO& io, TStream& s, TProgressRec& pr, std::unique_ptr<TIEBitmap>&) {
-         ReadPcx(s, *io.IEBitmap(), io.Params, /*paramsOnly=*/false, pr, s.Size());
-     },
-     [](TImageIO& io, TStream& s, TProgressRec& pr) { WritePcx(s, *io.IEBitmap(), io.Params, pr); }},
-    {ftBMP,
-     [](TImageIO& io, TStream& s, TProgressRec& pr, std::unique_ptr<TIEBitmap>&) {
-         ReadBmp(s, *io.IEBitmap(), s.Size() - s.Position(), /*paramsOnly=*/false, pr, io.Params);
-     },
-     [](TImageIO& io, TStream& s, TProgressRec& pr) { WriteBmp(s, *io.IEBitmap(), io.Params, pr); }},
-    {ftPNG,
-     [](TImageIO& io, TStream& s, TProgressRec& pr, std::unique_ptr<TIEBitmap>& mask) {
-         io.Params.PngBackground = io.AttachedImage() ? io.AttachedImage()->ViewBackground() : io.Background;
-         ReadPng(s, *io.IEBitmap(), io.Params, /*mergeBackground=*/false, mask, /*paramsOnly=*/false, pr);
-         SetBackground(io, io.Params.PngBackground);
-     },
-     [](TImageIO& io, TStream& s, TProgressRec& pr) {
-         TIEBitmap& b = *io.IEBitmap();
-         WritePng(s, b, io.Params, b.HasAlphaChannel() ? b.AlphaChannel() : nullptr, pr);
-     }},
-    {ftPXM,
-     [](TImageIO& io, TStream& s, TProgressRec& pr, std::unique_ptr<TIEBitmap>&) {
-         ReadPxm(s, *io.IEBitmap(), io.Params, /*paramsOnly=*/false, pr);
-     },
-     [](TImageIO& io, TStream& s, TProgressRec& pr) { WritePxm(s, *io.IEBitmap(), io.Params, pr); }},
-};
-
-const TCodec* FindCodec(TImageFileType type)
-{
-    for (const TCodec& c : Codecs)
-        if (c.FileType == type) return &c;
-    return nullptr;
-}
-
-// Extension routing, in the program's order; loads and saves share it except where noted.
-struct TRoute {
-    const char* Extensions;  // lower case, with dots, separated by spaces
-    TImageFileType FileType;
-    bool Save;               // false: load only (metafiles and cursors cannot be written)
-};
-
-const TRoute Routes[] = {
-    {".jpg .jpeg .jpe", ftJPEG, true},
-    {".jp2", ftJP2, true},
-    {".j2k .jpc .j2c", ftJ2K, true},
-    {".png", ftPNG, true},
-    {".tif .tiff .fax .g3n .g3f", ftTIFF, true},
-    {".pcx", ftPCX, true},
-    {".gif", ftGIF, true},
-    {".wmf", ftWMF, false},
-    {".emf", ftEMF, false},
-    {".bmp .dib .rle", ftBMP, true},
-    {".cur", ftCUR, false},
-    {".ico", ftICO, true},
-    // ".win" is routed to Targa though the format table does not list it.
-    {".tga .targa .vda .icb .vst .win .pix", ftTGA, true},
-    {".pxm .ppm .pgm .pbm", ftPXM, true},
-};
-
-const TRoute* FindRoute(const std::string& extension)
-{
-    if (extension.empty()) return nullptr;
-    for (const TRoute& r : Routes) {
-        const std::string list = std::string(" ") + r.Extensions + " ";
-        if (list.find(" " + extension + " ") != std::string::npos) return &r;
-    }
-    return nullptr;
-}
 
 // Fires DoFinishWork when a procedure ends, also by an exception.
 struct TFinishGuard {
@@ -187,10 +72,7 @@ void TImageIO::LoadFromFile(const std::string& fileName)
     std::string head = fileName.substr(0, 7);
     for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (head == "http://") return LoadFromURL(fileName);
-    const std::string extension = IEFileExtension(fileName);
-    if (const TRoute* route = FindRoute(extension)) return LoadFileAs(fileName, route->FileType);
-    // Any other extension: only a table row with a reader of its own could take it, and the
-    // built-in rows all route above.
+    if (const TFileFormatInfo* row = IEFindRouteForFile(fileName)) return LoadFileAs(fileName, row->FileType);
     Params.FileName.clear();
     Params.FileType = ftUnknown;
     Params.ResetInfo();
@@ -210,14 +92,22 @@ void TImageIO::LoadFileAs(const std::string& fileName, TImageFileType type)
 // Steps shared by file and stream loads; the caller fires DoFinishWork.
 void TImageIO::LoadStreamAs(TStream& stream, TImageFileType type)
 {
-    const TCodec* codec = FindCodec(type);
+    const TFileFormatInfo* row = IEFindFormatByType(type);
     TIEBitmap& bitmap = *IEBitmap();
     Aborting = false;
     TProgressRec progress = Progress();
     bitmap.FreeAlphaChannel();
     std::unique_ptr<TIEBitmap> mask;
-    if (codec) codec->Read(*this, stream, progress, mask);
-    else progress.Abort();  // a format without a reader here gives up, like a reader of bad data
+    TRGB background = FView ? FView->ViewBackground() : Background;
+    if (row && row->Read) {
+        row->Read({stream, bitmap, Params, progress, /*paramsOnly=*/false, IERemainingBytes(stream), &mask, &background});
+        if (row->CarriesBackground) {
+            Background = background;
+            if (FView) FView->SetViewBackground(background);
+        }
+    } else {
+        progress.Abort();  // a format without a reader gives up, like a reader of bad data
+    }
     if (mask) bitmap.ReplaceAlphaChannel(std::move(mask));
     if (AutoAdjustDPI) AdjustDPI();
     Params.FileType = type;
@@ -233,7 +123,8 @@ void TImageIO::LoadFromStream(TStream& stream)
     TFinishGuard finish{*this};
     Params.ResetInfo();
     const TImageFileType type = FindStreamFormat(stream);
-    if (type == ftUnknown || !FindCodec(type)) return;
+    const TFileFormatInfo* row = IEFindFormatByType(type);
+    if (!row || !row->Read) return;
     // A stream header ("JFIF", "TIFF", "PCX2"... padded to 8 bytes, then the length) precedes
     // the data of streams saved with StreamHeaders.
     char header[8] = {};
@@ -283,9 +174,9 @@ void TImageIO::AdjustDPI()
 
 void TImageIO::SaveToFile(const std::string& fileName)
 {
-    const TRoute* route = FindRoute(IEFileExtension(fileName));
-    if (route && route->Save) return SaveFileAs(fileName, route->FileType);
-    // Unknown extensions and read-only formats: nothing is written.
+    const TFileFormatInfo* row = IEFindRouteForFile(fileName);
+    if (row && row->Write) return SaveFileAs(fileName, row->FileType);
+    // Unknown extensions and formats without a writer: nothing is written.
     Aborting = true;
 }
 
@@ -293,15 +184,15 @@ void TImageIO::SaveFileAs(const std::string& fileName, TImageFileType type)
 {
     Aborting = true;
     TFinishGuard finish{*this};
-    const TCodec* codec = FindCodec(type);
-    if (!codec) return;  // a format without a writer here: no file is created
+    const TFileFormatInfo* row = IEFindFormatByType(type);
+    if (!row || !row->Write) return;  // a format without a writer: no file is created
     TIEBitmap& bitmap = *IEBitmap();
     if (bitmap.PixelFormat() != ipf24RGB && bitmap.PixelFormat() != ipf1Bit) bitmap.ConvertTo(ipf24RGB);
     TAtomicFileWriteStream stream(fileName);
     Aborting = false;
     TProgressRec progress = Progress();
     try {
-        codec->Write(*this, stream, progress);
+        row->Write({stream, bitmap, Params, progress, bitmap.HasAlphaChannel() ? bitmap.AlphaChannel() : nullptr});
     } catch (...) {
         Aborting = true;
         throw;

@@ -1,9 +1,12 @@
 #pragma once
 // JPEG reader and writer over libjpeg.
-#include "formats/core/ie_bitmap.h"
-#include "formats/core/ie_stream.h"
-#include "formats/core/io_params.h"
-#include "formats/core/progress.h"
+//
+// Damage the reader tolerates: whatever libjpeg recovers from with a warning (a truncated scan
+// ends in grey rows, a corrupt entropy segment is resynchronised); the count and the last code
+// land in JpegWarningCount and JpegWarningCode. Rejected (Aborting set): no start marker within
+// the first bytes, a library error, colour spaces a 24-bit bitmap cannot show, and images over
+// Params.MaxImageBytes (checked before the pixels are allocated).
+#include "formats/core/codec_args.h"
 #include <stdexcept>
 
 // Raised inside the codec by the replaced libjpeg error exit, with the library's message.
@@ -15,18 +18,9 @@ public:
 // tables: optional abbreviated table stream (JPEG-in-TIFF). rawColor: components without
 // colour conversion; CMYK samples are then the inks as stored (as in TIFF pages) rather than
 // the inverted ones of Adobe's JPEG files. Failure sets Aborting.
-void ReadJpeg(TStream& stream, TStream* tables, TIEBitmap& bitmap, bool rawColor, bool paramsOnly,
-              TProgressRec& progress, TIOParamsVals& params);
+void ReadJpeg(const TReadArgs& args, TStream* tables = nullptr, bool rawColor = false);
 // Library errors propagate as EIEJpegException.
-void WriteJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress);
+void WriteJpeg(const TWriteArgs& args);
 // Position of the first FF D8 FF within 100 bytes of the current position, or -1; the
 // position is restored.
 int64_t FindJpegStart(TStream& stream);
-
-// After a JPEG load: IptcInfo from the APP13 marker and the EXIF block from the APP1 "Exif"
-// marker of Params.JpegMarkers (EXIF through the TIFF reader in EXIF mode). A 1 x 1 density
-// that EXIF did not replace is an aspect ratio, not a resolution: it becomes IEDefaultDpi.
-void DecodeJpegMetadata(TIOParamsVals& params);
-// Before a JPEG save: when IptcChanged, IptcInfo replaces the IPTC resource of the APP13 marker
-// (the other Photoshop resources stay) or makes a new APP13 marker.
-void FoldIptcIntoMarkers(TIOParamsVals& params);

@@ -149,9 +149,13 @@ int64_t FindJpegStart(TStream& stream)
     return -1;
 }
 
-void ReadJpeg(TStream& stream, TStream* tables, TIEBitmap& bitmap, bool rawColor, bool paramsOnly,
-              TProgressRec& progress, TIOParamsVals& params)
+void ReadJpeg(const TReadArgs& args, TStream* tables, bool rawColor)
 {
+    TStream& stream = args.Stream;
+    TIEBitmap& bitmap = args.Bitmap;
+    TProgressRec& progress = args.Progress;
+    TIOParamsVals& params = args.Params;
+    const bool paramsOnly = args.ParamsOnly;
     params.JpegWarningCount = 0;
     params.JpegWarningCode = 0;
     const int64_t start = FindJpegStart(stream);

@@ -1,4 +1,6 @@
 #include "formats/jpeg/jpeg.h"
+
+#include "formats/core/two_colour.h"
 #include "formats/jpeg/jpeg_error.h"
 #include "formats/jpeg/jpeg_pixels.h"
 #include "formats/jpeg/jpeg_stream_mgr.h"
@@ -74,16 +76,13 @@ void WriteMarkers(jpeg_compress_struct& info, const TIOParamsVals& params)
 
 }  // namespace
 
-void WriteJpeg(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress)
+void WriteJpeg(const TWriteArgs& args)
 {
-    std::unique_ptr<TIEBitmap> colourCopy;
-    const TIEBitmap* source = &bitmap;
-    if (bitmap.PixelFormat() != ipf24RGB && !bitmap.Empty()) {
-        colourCopy = std::make_unique<TIEBitmap>();
-        colourCopy->Assign(bitmap);
-        colourCopy->ConvertTo(ipf24RGB);
-        source = colourCopy.get();
-    }
+    TStream& stream = args.Stream;
+    TIOParamsVals& params = args.Params;
+    TProgressRec& progress = args.Progress;
+    TIEBitmap colourCopy;
+    const TIEBitmap* source = &IEWorkingCopy(args.Bitmap, ipf24RGB, colourCopy);
     if (source->Width() == 0 || source->Height() == 0) {
         progress.Abort();
         return;

@@ -6,17 +6,13 @@
 // for the width reads the missing bytes as 0. Headers with another manufacturer byte, more
 // than 8 bits per plane, another encoding or a non-positive size set Aborting and leave the
 // bitmap alone.
-#include "formats/core/ie_bitmap.h"
-#include "formats/core/ie_stream.h"
-#include "formats/core/io_params.h"
-#include "formats/core/progress.h"
+#include "formats/core/codec_args.h"
 
 #include <cstddef>
 
-// streamSize tells where the trailing palette is.
-void ReadPcx(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool paramsOnly, TProgressRec& progress,
-             int64_t streamSize);
-void WritePcx(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress);
+// StreamSize tells where the trailing palette is: the last 768 bytes of the data.
+void ReadPcx(const TReadArgs& args);
+void WritePcx(const TWriteArgs& args);
 
 // Run-length codes count bytes of input taken every stride bytes from first into output
 // (room for 2 × count + 1 bytes) and returns the number of bytes produced. An odd count gets

@@ -25,8 +25,14 @@ inline void PutRGB(uint8_t* p, const TRGB& c) {
 
 }  // namespace
 
-void ReadPcx(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool paramsOnly, TProgressRec& progress,
-             int64_t streamSize) {
+void ReadPcx(const TReadArgs& args) {
+    TStream& stream = args.Stream;
+    TIEBitmap& bitmap = args.Bitmap;
+    TIOParamsVals& params = args.Params;
+    TProgressRec& progress = args.Progress;
+    const bool paramsOnly = args.ParamsOnly;
+    // The trailing palette sits just before the end of the data.
+    const int64_t dataEnd = stream.Position() + args.StreamSize;
     uint8_t header[128];
     if (!stream.ReadBuffer(header, 128) || header[0] != 10 || header[3] > 8 || header[2] > 1) {
         progress.Abort();
@@ -46,8 +52,8 @@ void ReadPcx(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool par
     uint8_t trailing[768] = {};
     if (planes == 1 && bits > 4) {
         const int64_t dataStart = stream.Position();
-        if (streamSize - 768 >= dataStart) {
-            stream.SetPosition(streamSize - 768);
+        if (dataEnd - 768 >= dataStart) {
+            stream.SetPosition(dataEnd - 768);
             stream.Read(trailing, 768);
         }
         stream.SetPosition(dataStart);

@@ -48,7 +48,10 @@ int CodedBytes(TPcxKind kind, int width) {
 
 }  // namespace
 
-void WritePcx(TStream& target, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress) {
+void WritePcx(const TWriteArgs& args) {
+    const TIEBitmap& bitmap = args.Bitmap;
+    TIOParamsVals& params = args.Params;
+    TProgressRec& progress = args.Progress;
     const TPcxKind kind = KindOf(params);
     const int width = bitmap.Width(), height = bitmap.Height();
     const int coded = CodedBytes(kind, width);
@@ -59,29 +62,19 @@ void WritePcx(TStream& target, TIEBitmap& bitmap, TIOParamsVals& params, TProgre
         progress.Abort();
         return;
     }
-    TWriteCheckStream stream(target);
+    TWriteCheckStream stream(args.Stream);
     const bool runLength = params.PcxCompression != 0;
 
     // The working image: 1-bit for black and white, else 24-bit; and its palette.
     TIEBitmap copy;
-    TIEBitmap* source = &bitmap;
+    const TIEBitmap* source = &bitmap;
     TRGB palette[256] = {};
     std::optional<TIEQuantizer> quantizer;
     if (kind == pkBlackWhite) {
         palette[1] = CreateRGB(255, 255, 255);
-        if (bitmap.PixelFormat() != ipf1Bit) {
-            if (!IEMakeTwoColourBitmap(bitmap, copy, palette)) {
-                copy.Assign(bitmap);
-                copy.ConvertTo(ipf1Bit);
-            }
-            source = &copy;
-        }
+        source = &IEBlackWhiteCopy(bitmap, copy, palette);
     } else if (kind != pkNone) {
-        if (bitmap.PixelFormat() != ipf24RGB) {
-            copy.Assign(bitmap);
-            copy.ConvertTo(ipf24RGB);
-            source = &copy;
-        }
+        source = &IEWorkingCopy(bitmap, ipf24RGB, copy);
         if (kind == pk16 || kind == pk256) quantizer.emplace(*source, palette, kind == pk16 ? 16 : 256, -1);
     }
 

@@ -1,17 +1,17 @@
 #pragma once
 // PNG reader and writer over libpng.
-#include "formats/core/ie_bitmap.h"
-#include "formats/core/ie_stream.h"
-#include "formats/core/io_params.h"
-#include "formats/core/progress.h"
-#include <memory>
+//
+// Damage the reader tolerates: anything after the last row (a bad or missing IEND, trailing
+// chunks). A library error (bad CRC of a critical chunk, broken deflate data, a truncated file)
+// sets Aborting and leaves the rows read so far. Rejected before allocation: rows wider than
+// the bitmap's, images over Params.MaxImageBytes, and images whose pixels could not come from
+// the bytes left at the deflate's highest ratio.
+#include "formats/core/codec_args.h"
 
-// Without mergeBackground, mask receives the alpha channel (uniformly opaque when the file has
-// none). A library error sets Aborting and leaves the rows read so far; damage after the last
-// row is ignored.
-void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool mergeBackground,
-             std::unique_ptr<TIEBitmap>& mask, bool paramsOnly, TProgressRec& progress);
-void WritePng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, const TIEBitmap* mask,
-              TProgressRec& progress);
+// Without mergeBackground, args.Mask receives the alpha channel (uniformly opaque when the
+// file has none). args.Background seeds PngBackground and receives the file's background.
+void ReadPng(const TReadArgs& args, bool mergeBackground = false);
+// args.Mask, when not uniformly opaque, is written as the alpha channel.
+void WritePng(const TWriteArgs& args);
 // True when the stream starts with the PNG signature; the position is restored.
 bool IsPng(TStream& stream);

@@ -157,10 +157,8 @@ void ReadEnd(png_structp png, TProgressRec& progress)
     }
 }
 
-}  // namespace
-
-void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool mergeBackground,
-             std::unique_ptr<TIEBitmap>& mask, bool paramsOnly, TProgressRec& progress)
+void ReadImage(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool mergeBackground,
+               std::unique_ptr<TIEBitmap>& mask, bool paramsOnly, TProgressRec& progress)
 {
     try {
         TPngReader reader(stream, progress);
@@ -211,4 +209,14 @@ void ReadPng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool mer
     } catch (const TPngReadAbort&) {
         // Aborting is already set; the image stays as far as it got.
     }
+}
+
+}  // namespace
+
+void ReadPng(const TReadArgs& a, bool mergeBackground)
+{
+    if (a.Background) a.Params.PngBackground = *a.Background;
+    std::unique_ptr<TIEBitmap> unused;
+    ReadImage(a.Stream, a.Bitmap, a.Params, mergeBackground, a.Mask ? *a.Mask : unused, a.ParamsOnly, a.Progress);
+    if (a.Background) *a.Background = a.Params.PngBackground;
 }

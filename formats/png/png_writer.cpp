@@ -35,26 +35,6 @@ int PaletteDepth(int bits)
 
 int GreyDepth(int bits) { return bits > 8 ? 16 : PaletteDepth(bits); }
 
-// The bitmap to encode: the caller's own when it already has the right format.
-const TIEBitmap& WorkingBitmap(TIEBitmap& bitmap, int bitsPerSample, TIEBitmap& copy)
-{
-    if (bitsPerSample == 1) {
-        if (bitmap.PixelFormat() == ipf1Bit)
-            return bitmap;
-        TRGB colours[2];
-        if (bitmap.PixelFormat() == ipf24RGB && IEMakeTwoColourBitmap(bitmap, copy, colours))
-            return copy;
-        copy.Assign(bitmap);
-        copy.ConvertTo(ipf1Bit);
-        return copy;
-    }
-    if (bitmap.PixelFormat() == ipf24RGB)
-        return bitmap;
-    copy.Assign(bitmap);
-    copy.ConvertTo(ipf24RGB);
-    return copy;
-}
-
 struct TPngPlan {
     TPngOutput Output = poRGB;
     int BitDepth = 8;
@@ -63,7 +43,7 @@ struct TPngPlan {
     bool Alpha = false;
 };
 
-void PlanOutput(TIEBitmap& working, const TIOParamsVals& params, bool alpha, TPngPlan& plan)
+void PlanOutput(const TIEBitmap& working, const TIOParamsVals& params, bool alpha, TPngPlan& plan)
 {
     if (working.PixelFormat() == ipf1Bit) {
         // One bit per pixel is grey whatever SamplesPerPixel says: the rows go out as they are.
@@ -195,11 +175,16 @@ void MakeRow(const TIEBitmap& working, const TIEBitmap* mask, const TPngPlan& pl
 
 }  // namespace
 
-void WritePng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, const TIEBitmap* mask,
-              TProgressRec& progress)
+void WritePng(const TWriteArgs& args)
 {
+    TStream& stream = args.Stream;
+    TIOParamsVals& params = args.Params;
+    TProgressRec& progress = args.Progress;
+    const TIEBitmap* mask = args.Mask;
     TIEBitmap copy;
-    const TIEBitmap& working = WorkingBitmap(bitmap, params.BitsPerSample, copy);
+    TRGB colours[2];
+    const TIEBitmap& working = params.BitsPerSample == 1 ? IEBlackWhiteCopy(args.Bitmap, copy, colours)
+                                                         : IEWorkingCopy(args.Bitmap, ipf24RGB, copy);
     if (working.Empty()) {
         progress.Abort();
         return;
@@ -207,7 +192,7 @@ void WritePng(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, const T
     const bool alpha = mask && mask->Width() == working.Width() && mask->Height() == working.Height() &&
                        !UniformlyOpaque(*mask);
     TPngPlan plan;
-    PlanOutput(const_cast<TIEBitmap&>(working), params, alpha, plan);
+    PlanOutput(working, params, alpha, plan);
 
     TPngWriter writer(stream, progress);
     png_structp png = writer.Png();

@@ -1,9 +1,6 @@
 #pragma once
 // Portable bitmap, greymap and pixmap reader and writer.
-#include "formats/core/ie_bitmap.h"
-#include "formats/core/ie_stream.h"
-#include "formats/core/io_params.h"
-#include "formats/core/progress.h"
+#include "formats/core/codec_args.h"
 
 #include <string>
 
@@ -18,8 +15,8 @@ bool IsPxm(TStream& stream);
 // a maximum of 0 or below, a missing or non-positive size, or another magic set Aborting and
 // leave the bitmap alone. A short raster is tolerated: what was not read stays black, or white
 // for bitmaps.
-void ReadPxm(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool paramsOnly, TProgressRec& progress);
+void ReadPxm(const TReadArgs& args);
 // Writes P4 for 1-bit images (or BitsPerSample 1 with SamplesPerPixel 1), P5 for 8 × 1 when
 // every pixel is grey, else P6 (a palette image loaded as 8 × 1 keeps its colours). A line
 // break inside a comment starts a new comment line, so it cannot spill into the header.
-void WritePxm(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress);
+void WritePxm(const TWriteArgs& args);

@@ -177,7 +177,12 @@ private:
 
 }  // namespace
 
-void ReadPxm(TStream& stream, TIEBitmap& bitmap, TIOParamsVals& params, bool paramsOnly, TProgressRec& progress) {
+void ReadPxm(const TReadArgs& args) {
+    TStream& stream = args.Stream;
+    TIEBitmap& bitmap = args.Bitmap;
+    TIOParamsVals& params = args.Params;
+    TProgressRec& progress = args.Progress;
+    const bool paramsOnly = args.ParamsOnly;
     params.PxmComments.clear();
     TPxmByteSource source(stream);
     TPxmHeader header;

@@ -3,6 +3,8 @@
 #include "formats/core/write_check_stream.h"
 #include "formats/pxm/pxm.h"
 
+#include "formats/core/two_colour.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -23,23 +25,20 @@ void AppendComment(std::string& header, const std::string& line) {
 
 }  // namespace
 
-void WritePxm(TStream& target, TIEBitmap& bitmap, TIOParamsVals& params, TProgressRec& progress) {
+void WritePxm(const TWriteArgs& args) {
+    const TIEBitmap& bitmap = args.Bitmap;
+    TIOParamsVals& params = args.Params;
+    TProgressRec& progress = args.Progress;
     if (bitmap.Empty()) {
         progress.Abort();
         return;
     }
-    TWriteCheckStream stream(target);
+    TWriteCheckStream stream(args.Stream);
     const bool bits = (params.BitsPerSample == 1 && params.SamplesPerPixel == 1) || bitmap.PixelFormat() == ipf1Bit;
 
     // Work on a copy when the bitmap is not in the form the kind needs.
     TIEBitmap copy;
-    const TIEBitmap* source = &bitmap;
-    const TImagePixelFormat needed = bits ? ipf1Bit : ipf24RGB;
-    if (bitmap.PixelFormat() != needed) {
-        copy.Assign(bitmap);
-        copy.ConvertTo(needed);
-        source = &copy;
-    }
+    const TIEBitmap* source = &IEWorkingCopy(bitmap, bits ? ipf1Bit : ipf24RGB, copy);
     // 8 x 1 is also what every palette file loads as: a colour image keeps its colours in a
     // pixmap rather than being flattened to grey.
     const bool grey = !bits && params.BitsPerSample == 8 && params.SamplesPerPixel == 1 && IEIsGreyImage(*source);

@@ -21,6 +21,13 @@
 #include <vector>
 
 namespace {
+
+// Largest side accepted: at up to 8 bytes a pixel (four 16-bit samples) a row of this many
+// pixels still has a byte count that fits the 32-bit sizes the row decoders work with.
+constexpr uint32_t kMaxSide = 0x7FFFFFF;
+// Largest tile side accepted: far beyond the 256 to 1024 that writers use, and small enough
+// that one tile's buffers stay modest whatever the directory claims.
+constexpr int kMaxTileSide = 65536;
 uint8_t ReverseBits(uint8_t b) {
     b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
     b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
@@ -53,13 +60,15 @@ class TRowSource {
 public:
     TRowSource(const TTIFFVars& v, std::vector<uint8_t> data, size_t rowBytes, int pixels)
         : FV(v), FData(std::move(data)), FRowBytes(rowBytes) {
-        if (v.FillOrder == 2 && v.Compression >= 1 && v.Compression <= 4)
+        if (v.FillOrder == 2 && v.Compression >= tcNone && v.Compression <= tcCcittT6)
             for (auto& b : FData) b = ReverseBits(b);
-        if (v.Compression >= 2 && v.Compression <= 4) {
-            TCcittScheme scheme = v.Compression == 2 ? csHuffman : v.Compression == 3 ? csGroup3 : csGroup4;
+        if (v.Compression >= tcCcittHuffman && v.Compression <= tcCcittT6) {
+            TCcittScheme scheme = v.Compression == tcCcittHuffman ? csHuffman
+                                  : v.Compression == tcCcittT4    ? csGroup3
+                                                                  : csGroup4;
             FRow.resize(rowBytes + 8);
             FCcitt = std::make_unique<TCcittDecoder>(FData.data(), FData.size(), pixels, scheme, v.T4Options & 1);
-        } else if (v.Compression == 32773) {
+        } else if (v.Compression == tcPackBits) {
             FRow.resize(rowBytes + 8);
             FPackBits = std::make_unique<TPackBitsDecoder>(FData.data(), FData.size());
         }
@@ -76,22 +85,22 @@ public:
     // decoder's dictionary, and an uncompressed row is the strip itself.
     const uint8_t* Next() {
         switch (FV.Compression) {
-        case 1: {
+        case tcNone: {
             if (FPos + FRowBytes > FData.size()) return nullptr;
             const uint8_t* row = FData.data() + FPos;
             FPos += FRowBytes;
             return row;
         }
-        case 2: case 3: case 4:
+        case tcCcittHuffman: case tcCcittT4: case tcCcittT6:
             switch (FCcitt->DecodeRow(FRow.data())) {
             case crOk: return FRow.data();
             case crDamaged: FDamaged = true; return FRow.data();
             case crFailed: return nullptr;
             }
             return nullptr;
-        case 5:
+        case tcLzw:
             return FV.Lzw(FData.data(), FData.size(), int(FRowBytes), &FLzwState);
-        case 32773:
+        case tcPackBits:
             return FPackBits->DecodeRow(FRow.data(), FRowBytes) ? FRow.data() : nullptr;
         default:
             return nullptr;
@@ -130,7 +139,7 @@ private:
     // Turns one decompressed chunky row into pixels.
     void PrepareRow(const uint8_t* row, int pixels, uint8_t* dst, uint8_t* maskRow);
     // Whether rows carry horizontal differences to undo.
-    bool Differenced() const { return FV.Predictor == 2 && FV.Compression == 5; }
+    bool Differenced() const { return FV.Predictor == 2 && FV.Compression == tcLzw; }
     size_t RowBytes(int pixels, bool plane) const {
         return size_t((int64_t(pixels) * (plane ? 1 : FV.Samples) * FV.Bits + 7) / 8);
     }
@@ -191,7 +200,7 @@ bool TTiffReader::ReadTags(const TTiffDirectory& d) {
         for (size_t i = 0; i < n && 2 * n + i < map.size(); ++i)
             FV.Palette[i] = CreateRGB(uint8_t(map[i] >> 8), uint8_t(map[n + i] >> 8), uint8_t(map[2 * n + i] >> 8));
     }
-    if (FV.Samples == 1 && FV.Bits == 1 && FV.Compression >= 1 && FV.Compression <= 4 && FV.Photometric == 2)
+    if (FV.Samples == 1 && FV.Bits == 1 && FV.Compression >= tcNone && FV.Compression <= tcCcittT6 && FV.Photometric == 2)
         FV.Photometric = 0;
     return true;
 }
@@ -203,11 +212,11 @@ void TTiffReader::FillParams(const TTiffDirectory& d) {
     p.BitsPerSample = FV.Bits;
     p.SamplesPerPixel = FV.Samples;
     switch (FV.Compression) {
-    case 1: p.TiffCompression = 0; break;
-    case 2: p.TiffCompression = 1; break;
-    case 3: p.TiffCompression = FV.T4Options & 1 ? 3 : 2; break;
-    case 4: case 5: case 6: case 7: p.TiffCompression = uint8_t(FV.Compression); break;
-    case 32773: p.TiffCompression = 8; break;
+    case tcNone: p.TiffCompression = 0; break;
+    case tcCcittHuffman: p.TiffCompression = 1; break;
+    case tcCcittT4: p.TiffCompression = FV.T4Options & 1 ? 3 : 2; break;
+    case tcCcittT6: case tcLzw: case tcOldJpeg: case tcJpeg: p.TiffCompression = uint8_t(FV.Compression); break;
+    case tcPackBits: p.TiffCompression = 8; break;
     default: p.TiffCompression = 9; break;
     }
     if (FV.Photometric >= 0 && FV.Photometric <= 6) p.TiffPhotometric = uint8_t(FV.Photometric);
@@ -233,7 +242,7 @@ void TTiffReader::FillParams(const TTiffDirectory& d) {
     p.TiffOrientation = FV.Orientation;
     if (!FV.Palette.empty()) p.SetColorMap(FV.Palette.data(), int(FV.Palette.size()));
     std::vector<uint8_t> iptc = d.Bytes(ttIptc);
-    p.IptcInfo = IEParseIptc(iptc.data(), iptc.size());
+    p.IptcInfo = IptcParseItems(iptc.data(), iptc.size());
     if (!FExifMode) p.FileType = ftTIFF;
 }
 
@@ -276,8 +285,8 @@ bool TTiffReader::DecodeJpegChunk(const std::vector<uint8_t>& data, TIEBitmap& b
     sub.Aborting = &aborting;
     // RGB comes unconverted, to be reordered below; CMYK pages hold their inks as stored.
     const bool raw = FV.Photometric == 2;
-    ReadJpeg(strip, FV.JpegTables.empty() ? nullptr : &tables, part, raw || FV.Photometric == 5, false, sub,
-             partParams);
+    ReadJpeg({strip, part, partParams, sub}, FV.JpegTables.empty() ? nullptr : &tables,
+             /*rawColor=*/raw || FV.Photometric == 5);
     if (aborting || part.Empty()) return false;
     part.ConvertTo(ipf24RGB);
     const int w = std::min(part.Width(), bitmap.Width() - x0);
@@ -303,7 +312,7 @@ bool TTiffReader::DecodeStrips(TIEBitmap& bitmap, TIEBitmap* mask) {
     int y = 0;
     for (size_t s = 0; s < strips && y < height; ++s) {
         const int rows = std::min(rowsPerStrip, height - y);
-        if (FV.Compression == 7) {
+        if (FV.Compression == tcJpeg) {
             if (!DecodeJpegChunk(ReadChunk(s), bitmap, 0, y)) return Fail();
             y += rows;
             FRowsDone = y;
@@ -353,7 +362,7 @@ bool TTiffReader::DecodeStrips(TIEBitmap& bitmap, TIEBitmap* mask) {
 bool TTiffReader::DecodeTiles(TIEBitmap& bitmap, TIEBitmap* mask) {
     const int width = int(FV.Width), height = int(FV.Height);
     const int tw = int(FV.TileWidth), tl = int(FV.TileLength);
-    if (tw <= 0 || tl <= 0 || tw > 65536 || tl > 65536) return Fail();
+    if (tw <= 0 || tl <= 0 || tw > kMaxTileSide || tl > kMaxTileSide) return Fail();
     const int across = (width + tw - 1) / tw, down = (height + tl - 1) / tl;
     const int64_t total = int64_t(across) * down;
     if (int64_t(FV.Offsets.size()) < total) FProgress.Abort();
@@ -368,7 +377,7 @@ bool TTiffReader::DecodeTiles(TIEBitmap& bitmap, TIEBitmap* mask) {
             if (index >= FV.Offsets.size()) return Fail();
             const int x0 = tx * tw, y0 = ty * tl;
             const int visible = std::min(tw, width - x0);
-            if (FV.Compression == 7) {
+            if (FV.Compression == tcJpeg) {
                 if (!DecodeJpegChunk(ReadChunk(index), bitmap, x0, y0)) return Fail();
             } else {
                 TRowSource source(FV, ReadChunk(index), rowBytes, tw);
@@ -404,7 +413,7 @@ bool TTiffReader::DecodeOldJpeg(TIEBitmap& bitmap) {
     if (!FFile.ReadAt(FV.JpegOffset, data.data(), data.size())) return Fail();
     TMemoryStream jpeg(data.data(), data.size());
     TIOParamsVals jpegParams;
-    ReadJpeg(jpeg, nullptr, bitmap, false, false, FProgress, jpegParams);
+    ReadJpeg({jpeg, bitmap, jpegParams, FProgress});
     return !FProgress.Aborted();
 }
 
@@ -424,16 +433,16 @@ void TTiffReader::Run(TIEBitmap& bitmap, int& pageCount, bool useStreamPosition,
     if (FExifMode) TiffReadExifBlock(FFile, dir, FParams.Exif);
     // An EXIF directory often describes no image (metadata only), and its thumbnail directory
     // may name no size: the embedded JPEG stream carries its own.
-    const bool oldJpeg = FV.Compression == 6 && FV.JpegProc < 2;
+    const bool oldJpeg = FV.Compression == tcOldJpeg && FV.JpegProc < 2;
     const bool sizeless = FV.Width == 0 || FV.Height == 0;
     if (sizeless && !(FExifMode && (paramsOnly || oldJpeg))) return (void)Fail();
     if (paramsOnly) return;
 
-    if (FV.Compression == 5) {
+    if (FV.Compression == tcLzw) {
         FV.Lzw = FParams.TiffLzwDecompressor ? FParams.TiffLzwDecompressor : IEGlobalLzwSlots().TiffDecompressor;
         if (!FV.Lzw) return (void)Fail();
     }
-    if (FV.Width > 0x7FFFFFF || FV.Height > 0x7FFFFFF) return (void)Fail();
+    if (FV.Width > kMaxSide || FV.Height > kMaxSide) return (void)Fail();
     if (oldJpeg) {
         if (DecodeOldJpeg(bitmap) && FParams.TiffAdjustOrientation) TiffApplyOrientation(bitmap, FV.Orientation);
         return;
@@ -446,12 +455,12 @@ void TTiffReader::Run(TIEBitmap& bitmap, int& pageCount, bool useStreamPosition,
     FLayout.LookMolli = FV.Software.compare(0, 15, "Look@Molli v1.1") == 0;
     FLayout.Palette = FV.Palette.empty() ? nullptr : FV.Palette.data();
     FLayout.PaletteSize = int(FV.Palette.size());
-    static constexpr int kCompressions[] = {1, 2, 3, 4, 5, 7, 32773};
-    const bool jpeg = FV.Compression == 7;
+    static constexpr int kCompressions[] = {tcNone, tcCcittHuffman, tcCcittT4, tcCcittT6, tcLzw, tcJpeg, tcPackBits};
+    const bool jpeg = FV.Compression == tcJpeg;
     if (std::find(std::begin(kCompressions), std::end(kCompressions), FV.Compression) == std::end(kCompressions))
         return (void)Fail();
     if (!jpeg && !TiffLayoutSupported(FLayout)) return (void)Fail();
-    if (FV.Compression >= 2 && FV.Compression <= 4 && !TiffIsBilevel(FLayout)) return (void)Fail();
+    if (FV.Compression >= tcCcittHuffman && FV.Compression <= tcCcittT6 && !TiffIsBilevel(FLayout)) return (void)Fail();
     if (FV.Tiled && FV.Planar == 2 && FV.Samples > 1) return (void)Fail();  // refused before any allocation
 
     const TImagePixelFormat format = TiffIsBilevel(FLayout) && !jpeg ? ipf1Bit : ipf24RGB;
@@ -482,8 +491,10 @@ void TTiffReader::Run(TIEBitmap& bitmap, int& pageCount, bool useStreamPosition,
 }
 }  // namespace
 
-void ReadTiff(TIEBitmap& bitmap, TStream& stream, int& pageCount, bool exifMode, bool useStreamPosition,
-              bool paramsOnly, std::unique_ptr<TIEBitmap>& mask, TProgressRec& progress, TIOParamsVals& params) {
-    TTiffReader reader(stream, params, progress, exifMode);
-    reader.Run(bitmap, pageCount, useStreamPosition, paramsOnly, mask);
+int ReadTiff(const TReadArgs& a, bool exifMode, bool useStreamPosition) {
+    TTiffReader reader(a.Stream, a.Params, a.Progress, exifMode);
+    std::unique_ptr<TIEBitmap> unused;
+    int pageCount = 0;
+    reader.Run(a.Bitmap, pageCount, useStreamPosition, a.ParamsOnly, a.Mask ? *a.Mask : unused);
+    return pageCount;
 }

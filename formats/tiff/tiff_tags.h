@@ -17,6 +17,12 @@ enum TTiffTag : uint16_t {
     ttReferenceBlackWhite = 532, ttCopyright = 33432, ttIptc = 33723, ttExifIfd = 34665,
 };
 
+// Values of the Compression tag that we know.
+enum TTiffCompressionTag : int {
+    tcNone = 1, tcCcittHuffman = 2, tcCcittT4 = 3, tcCcittT6 = 4, tcLzw = 5, tcOldJpeg = 6, tcJpeg = 7,
+    tcPackBits = 32773,
+};
+
 enum TTiffType : uint16_t {
     tyByte = 1, tyAscii = 2, tyShort = 3, tyLong = 4, tyRational = 5, tySByte = 6, tyUndefined = 7,
     tySShort = 8, tySLong = 9, tySRational = 10, tyFloat = 11, tyDouble = 12,

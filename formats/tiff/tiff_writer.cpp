@@ -4,6 +4,7 @@
 
 #include "formats/core/bit_writer.h"
 #include "formats/core/iptc.h"
+#include "formats/core/two_colour.h"
 #include "formats/core/row_bits.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/quantizer/quantizer.h"
@@ -22,13 +23,14 @@ namespace {
 enum TOutputClass { ocBilevel, ocGrey, ocPalette, ocCmyk, ocLab, ocYCbCr, ocRgb };
 
 // Tag number for each TiffCompression value.
-constexpr uint16_t kCompressionTags[] = {1, 2, 3, 3, 4, 5, 1, 7, 32773};
+constexpr uint16_t kCompressionTags[] = {tcNone, tcCcittHuffman, tcCcittT4, tcCcittT4, tcCcittT6,
+                                         tcLzw,  tcNone,         tcJpeg,    tcPackBits};
 
 class TTiffWriter {
 public:
     TTiffWriter(TStream& stream, TProgressRec& progress, TIOParamsVals& params)
         : FStream(stream), FProgress(progress), FParams(params) {}
-    int Run(bool append, TIEBitmap& bitmap);
+    int Run(bool append, const TIEBitmap& bitmap);
 
 private:
     bool Write(const void* p, size_t n) {
@@ -47,7 +49,7 @@ private:
     // offset of the next directory.
     std::vector<uint8_t> Directory(uint32_t next) const;
 
-    void PrepareBitmap(TIEBitmap& bitmap);
+    void PrepareBitmap(const TIEBitmap& bitmap);
     void Normalise();
     bool WriteBilevel();
     bool WriteColour();
@@ -63,7 +65,7 @@ private:
     std::vector<uint8_t> FEntries;
     uint16_t FEntryCount = 0;
 
-    TIEBitmap* FSource = nullptr;
+    const TIEBitmap* FSource = nullptr;
     TIEBitmap FWork;
     bool FQuantized = false;
     TRGB FPalette[256]{};
@@ -127,50 +129,17 @@ void TTiffWriter::Ascii(uint16_t tag, const std::string& text) {
     Entry(tag, tyAscii, uint32_t(v.size()), v);
 }
 
-void TTiffWriter::PrepareBitmap(TIEBitmap& bitmap) {
-    FSource = &bitmap;
+void TTiffWriter::PrepareBitmap(const TIEBitmap& bitmap) {
     const bool bilevel = FParams.BitsPerSample == 1 && FParams.SamplesPerPixel == 1;
-    if (!bilevel && bitmap.PixelFormat() != ipf24RGB) {
-        FWork.Assign(bitmap);
-        FWork.ConvertTo(ipf24RGB);
-        FSource = &FWork;
-    }
-    if (bilevel && bitmap.PixelFormat() != ipf1Bit) {
-        TIEBitmap rgb;
-        const TIEBitmap* colour = &bitmap;
-        if (bitmap.PixelFormat() != ipf24RGB) {
-            rgb.Assign(bitmap);
-            rgb.ConvertTo(ipf24RGB);
-            colour = &rgb;
-        }
+    if (!bilevel) {
+        FSource = &IEWorkingCopy(bitmap, ipf24RGB, FWork);
+    } else if (bitmap.PixelFormat() == ipf1Bit) {
+        FSource = &bitmap;
+    } else {
         // At most two colours map straight to black and white, the darker one black.
-        TRGB found[2];
-        int distinct = 0;
-        for (int y = 0; y < colour->Height() && distinct <= 2; ++y) {
-            const TRGB* row = reinterpret_cast<const TRGB*>(colour->ScanLine(y));
-            for (int x = 0; x < colour->Width() && distinct <= 2; ++x) {
-                if ((distinct > 0 && row[x] == found[0]) || (distinct > 1 && row[x] == found[1])) continue;
-                if (distinct < 2) found[distinct] = row[x];
-                ++distinct;
-            }
-        }
-        if (distinct <= 2) {
-            auto lum = [](const TRGB& c) { return std::lround((c.r * 21 + c.g * 71 + c.b * 8) / 100.0); };
-            const TRGB white = distinct == 2 && lum(found[1]) > lum(found[0]) ? found[1] : found[0];
-            const bool single = distinct < 2;
-            FWork.Allocate(colour->Width(), colour->Height(), ipf1Bit);
-            for (int y = 0; y < colour->Height(); ++y) {
-                const TRGB* src = reinterpret_cast<const TRGB*>(colour->ScanLine(y));
-                uint8_t* dst = FWork.ScanLine(y);
-                std::memset(dst, 0, size_t(FWork.RowLen()));
-                for (int x = 0; x < colour->Width(); ++x)
-                    if (src[x] == white && (!single || lum(white) >= 128)) IESetBit(dst, x);
-            }
-        } else {
-            FWork.Assign(*colour);
-            FWork.ConvertTo(ipf1Bit);
-        }
-        FSource = &FWork;
+        TIEBitmap rgb;
+        TRGB colours[2];
+        FSource = &IEBlackWhiteCopy(IEWorkingCopy(bitmap, ipf24RGB, rgb), FWork, colours, /*oneColour=*/true);
     }
     const int bits = FParams.BitsPerSample;
     if (FParams.SamplesPerPixel == 1 && ((bits >= 2 && bits <= 8) || bits == 16) && FSource->PixelFormat() == ipf24RGB) {
@@ -212,21 +181,21 @@ void TTiffWriter::Normalise() {
     FCompression = p.TiffCompression < std::size(kCompressionTags) ? kCompressionTags[p.TiffCompression] : 1;
     const bool ccitt = FCompression >= 2 && FCompression <= 4;
     if (ccitt && FClass != ocBilevel) FCompression = 1;
-    if (FCompression == 7 && FClass == ocBilevel) FCompression = 1;
-    if (FCompression == 5) {
+    if (FCompression == tcJpeg && FClass == ocBilevel) FCompression = tcNone;
+    if (FCompression == tcLzw) {
         FLzw = p.TiffLzwCompressor ? p.TiffLzwCompressor : IEGlobalLzwSlots().TiffCompressor;
-        if (!FLzw) FCompression = 1;
+        if (!FLzw) FCompression = tcNone;
     }
-    FPredictor = FCompression == 5 && FClass == ocRgb;
+    FPredictor = FCompression == tcLzw && FClass == ocRgb;
 }
 
 bool TTiffWriter::WriteRows(const std::vector<uint8_t>& row, size_t rowBytes, bool last) {
-    if (FCompression == 5) {
+    if (FCompression == tcLzw) {
         if (!FLzw(row.data(), int(rowBytes), FStream, &FLzwState)) FOk = false;
         if (last && !FLzw(nullptr, 0, FStream, &FLzwState)) FOk = false;
         return FOk;
     }
-    if (FCompression == 32773) {
+    if (FCompression == tcPackBits) {
         FPacked.clear();
         PackBitsEncodeRow(row.data(), rowBytes, FPacked);
         return Write(FPacked.data(), FPacked.size());
@@ -240,7 +209,7 @@ bool TTiffWriter::WriteBilevel() {
     std::vector<uint8_t> row(rowBytes + 8);
     if (FCompression >= 2 && FCompression <= 4) {
         TBitWriter bits(FStream);
-        TCcittScheme scheme = FCompression == 2 ? csHuffman : FCompression == 3 ? csGroup3 : csGroup4;
+        TCcittScheme scheme = FCompression == tcCcittHuffman ? csHuffman : FCompression == tcCcittT4 ? csGroup3 : csGroup4;
         TCcittEncoder encoder(bits, w, scheme, FParams.TiffCompression == 3);
         for (int y = 0; y < h && bits.Ok(); ++y) {
             FProgress.Report(int(int64_t(y) * 100 / h));
@@ -326,7 +295,7 @@ bool TTiffWriter::WriteJpegData() {
     TIOParamsVals jpegParams;
     jpegParams.JpegQuality = FParams.TiffJpegQuality;
     try {
-        WriteJpeg(jpeg, *FSource, jpegParams, FProgress);
+        WriteJpeg({jpeg, *FSource, jpegParams, FProgress});
     } catch (const EIEJpegException&) {
         FProgress.Abort();
         return false;
@@ -335,7 +304,7 @@ bool TTiffWriter::WriteJpegData() {
     return Write(jpeg.Memory(), size_t(jpeg.Size()));
 }
 
-int TTiffWriter::Run(bool append, TIEBitmap& bitmap) {
+int TTiffWriter::Run(bool append, const TIEBitmap& bitmap) {
     if (bitmap.Empty()) { FProgress.Abort(); return 0; }
     // Appending: check the existing file and find where the new page links in.
     std::vector<uint32_t> chain;
@@ -385,7 +354,7 @@ int TTiffWriter::Run(bool append, TIEBitmap& bitmap) {
     Long(ttStripOffsets, dataStart);
 
     bool ok = FOk;
-    if (ok) ok = FClass == ocBilevel ? WriteBilevel() : FCompression == 7 ? WriteJpegData() : WriteColour();
+    if (ok) ok = FClass == ocBilevel ? WriteBilevel() : FCompression == tcJpeg ? WriteJpegData() : WriteColour();
     if (FLzwState) FLzw(nullptr, 0, FStream, &FLzwState);
     if (!ok || !FOk || FProgress.Aborted()) {
         FProgress.Abort();
@@ -402,12 +371,10 @@ int TTiffWriter::Run(bool append, TIEBitmap& bitmap) {
     if (!p.TiffPageName.empty()) Ascii(ttPageName, p.TiffPageName);
     Rational(ttXPosition, uint32_t(std::max(p.TiffXPos, 0)) * 10000u, 10000);
     Rational(ttYPosition, uint32_t(std::max(p.TiffYPos, 0)) * 10000u, 10000);
-    if (FCompression == 3) Long(ttT4Options, p.TiffCompression == 3 ? 1 : 0);
+    if (FCompression == tcCcittT4) Long(ttT4Options, p.TiffCompression == 3 ? 1 : 0);
     Short(ttResolutionUnit, {2});
     if (p.TiffPageNumber || p.TiffPageCount) Short(ttPageNumber, {uint16_t(p.TiffPageNumber), uint16_t(p.TiffPageCount)});
-    std::vector<uint8_t> iptc = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x02};
-    for (const auto& item : p.IptcInfo)
-        if (!(item.Record == 2 && item.DataSet == 0)) IEAppendIptcItem(iptc, item.Record, item.DataSet, item.Data);
+    std::vector<uint8_t> iptc = IptcSerializeItems(p.IptcInfo);
     while (iptc.size() % 4) iptc.push_back(0);
     Entry(ttIptc, tyLong, uint32_t(iptc.size() / 4), iptc);
     if (FClass == ocPalette) {
@@ -466,7 +433,7 @@ int TTiffWriter::Run(bool append, TIEBitmap& bitmap) {
 }
 }  // namespace
 
-int WriteTiff(TStream& stream, bool append, TIEBitmap& bitmap, TProgressRec& progress, TIOParamsVals& params) {
-    TTiffWriter writer(stream, progress, params);
-    return writer.Run(append, bitmap);
+int WriteTiff(const TWriteArgs& a, bool append) {
+    TTiffWriter writer(a.Stream, a.Progress, a.Params);
+    return writer.Run(append, a.Bitmap);
 }

@@ -4,7 +4,7 @@
 #include "platform/proc/previews_dialog.h"
 #include "platform/proc/rotate.h"
 #include "platform/view/bitmap_image.h"
-#include "platform/view/image_view.h"
+#include "platform/view/image_document.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,13 +12,13 @@
 #include <cmath>
 #include <cstring>
 
-TImageProc::TImageProc(TImageView* view) : FView(view) {}
+TImageProc::TImageProc(TImageDocument& document) : FDocument(document) {}
 
 TImageProc::~TImageProc() = default;
 
 void TImageProc::SaveUndo()
 {
-    const TIEBitmap& bitmap = FView->IEBitmap();
+    const TIEBitmap& bitmap = FDocument.IEBitmap();
     if (bitmap.Empty() || UndoLimit <= 0) return;
     auto copy = std::make_unique<TIEBitmap>();
     copy->Assign(bitmap);
@@ -34,18 +34,28 @@ void TImageProc::AutoSaveUndo()
 void TImageProc::Undo()
 {
     if (FUndo.empty()) return;
-    FView->IEBitmap().Assign(*FUndo.back());
+    FDocument.IEBitmap().Assign(*FUndo.back());
     Changed();
 }
 
 void TImageProc::Changed()
 {
-    FView->Update();
+    FDocument.ImageChanged();
+}
+
+QRect TImageProc::Selection() const
+{
+    return FDocument.Display() ? FDocument.Display()->DocumentSelection() : QRect();
+}
+
+void TImageProc::DeSelect()
+{
+    if (FDocument.Display()) FDocument.Display()->ClearDocumentSelection();
 }
 
 void TImageProc::Rotate(double angle, bool antialias, TAntialiasMode mode, TRGB background)
 {
-    TIEBitmap& bitmap = FView->IEBitmap();
+    TIEBitmap& bitmap = FDocument.IEBitmap();
     if (bitmap.Empty()) return;
     AutoSaveUndo();
     const double turns = angle / 90.0;
@@ -60,13 +70,13 @@ void TImageProc::Rotate(double angle, bool antialias, TAntialiasMode mode, TRGB 
                                           antialias, qRgb(background.r, background.g, background.b));
         QImageToBitmap(result, bitmap);
     }
-    FView->DeSelect();
+    DeSelect();
     Changed();
 }
 
 void TImageProc::Flip(TFlipDirection direction)
 {
-    TIEBitmap& bitmap = FView->IEBitmap();
+    TIEBitmap& bitmap = FDocument.IEBitmap();
     if (bitmap.Empty()) return;
     if (direction == fdVertical) FlipRows(bitmap);
     else MirrorRows(bitmap);
@@ -75,39 +85,39 @@ void TImageProc::Flip(TFlipDirection direction)
 
 void TImageProc::Negative()
 {
-    if (FView->IEBitmap().Empty()) return;
+    if (FDocument.IEBitmap().Empty()) return;
     AutoSaveUndo();
-    InvertColors(FView->IEBitmap());
+    InvertColors(FDocument.IEBitmap());
     Changed();
 }
 
 void TImageProc::ConvertToGray()
 {
-    if (FView->IEBitmap().Empty()) return;
+    if (FDocument.IEBitmap().Empty()) return;
     AutoSaveUndo();
-    GrayColors(FView->IEBitmap());
+    GrayColors(FDocument.IEBitmap());
     Changed();
 }
 
 void TImageProc::ConvertToBWOrdered()
 {
-    if (FView->IEBitmap().Empty()) return;
+    if (FDocument.IEBitmap().Empty()) return;
     AutoSaveUndo();
-    DitherToBlackWhite(FView->IEBitmap());
+    DitherToBlackWhite(FDocument.IEBitmap());
     Changed();
 }
 
 void TImageProc::ConvertTo24Bit()
 {
-    if (FView->IEBitmap().Empty()) return;
+    if (FDocument.IEBitmap().Empty()) return;
     AutoSaveUndo();
-    FView->IEBitmap().ConvertTo(ipf24RGB);
+    FDocument.IEBitmap().ConvertTo(ipf24RGB);
     Changed();
 }
 
 void TImageProc::Clear()
 {
-    TIEBitmap& bitmap = FView->IEBitmap();
+    TIEBitmap& bitmap = FDocument.IEBitmap();
     if (bitmap.Empty()) return;
     AutoSaveUndo();
     const int w = bitmap.Width(), h = bitmap.Height();
@@ -126,17 +136,18 @@ void TImageProc::Clear()
 
 QRect TImageProc::WorkRect() const
 {
-    const TIEBitmap& bitmap = FView->IEBitmap();
-    return FView->Selected() ? FView->SelectionRect() : QRect(0, 0, bitmap.Width(), bitmap.Height());
+    const TIEBitmap& bitmap = FDocument.IEBitmap();
+    const QRect selection = Selection();
+    return !selection.isEmpty() ? selection : QRect(0, 0, bitmap.Width(), bitmap.Height());
 }
 
 void TImageProc::PutImage(const QRect& rect, const QImage& image)
 {
-    TIEBitmap& bitmap = FView->IEBitmap();
+    TIEBitmap& bitmap = FDocument.IEBitmap();
     const QRect whole(0, 0, bitmap.Width(), bitmap.Height());
     if (rect == whole && image.size() != rect.size()) {
         QImageToBitmap(image, bitmap);
-        FView->DeSelect();
+        DeSelect();
         Changed();
         return;
     }
@@ -157,7 +168,7 @@ void TImageProc::PutImage(const QRect& rect, const QImage& image)
 
 void TImageProc::CopyToClipboard()
 {
-    const TIEBitmap& bitmap = FView->IEBitmap();
+    const TIEBitmap& bitmap = FDocument.IEBitmap();
     if (bitmap.Empty()) return;
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->clear();
@@ -178,19 +189,20 @@ bool TImageProc::PasteFromClipboard()
     const QImage image = QApplication::clipboard()->image();
     if (image.isNull()) return false;
     AutoSaveUndo();
-    QImageToBitmap(image, FView->IEBitmap());
-    FView->DeSelect();
+    QImageToBitmap(image, FDocument.IEBitmap());
+    DeSelect();
     Changed();
     return true;
 }
 
 bool TImageProc::DoPreviews(int pages)
 {
-    TIEBitmap& bitmap = FView->IEBitmap();
+    TIEBitmap& bitmap = FDocument.IEBitmap();
     if (bitmap.Empty()) return false;
     const QRect rect = WorkRect();
     const QImage source = BitmapRectToQImage(bitmap, rect);
-    TPreviewsDialog dialog(source, pages, /*keepSize=*/FView->Selected(), Language, FView->window());
+    TPreviewsDialog dialog(source, pages, /*keepSize=*/!Selection().isEmpty(), Language,
+                           FDocument.Display() ? FDocument.Display()->DialogParent() : nullptr);
     if (dialog.exec() != QDialog::Accepted) return false;
     // The whole page can take a while where the preview took a moment.
     QApplication::setOverrideCursor(Qt::WaitCursor);

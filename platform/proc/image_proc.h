@@ -1,6 +1,6 @@
 #pragma once
-// TImageProc: the image processor of one view. Every operation works on the view's bitmap and
-// repaints the view. With AutoUndo on, the operations that say so first store a copy of the
+// TImageProc: the image processor of one document. Every operation works on the document's
+// bitmap and tells the document it changed (its view repaints). With AutoUndo on, the operations that say so first store a copy of the
 // whole image (only when the image is not empty); at most UndoLimit copies are kept, the
 // oldest dropped first. Undo restores the newest copy without consuming it.
 
@@ -11,7 +11,7 @@
 #include <deque>
 #include <memory>
 
-class TImageView;
+class TImageDocument;
 class QImage;
 
 enum TFlipDirection { fdHorizontal, fdVertical };
@@ -25,7 +25,7 @@ enum TPreviewPage : int {
 
 class TImageProc {
 public:
-    explicit TImageProc(TImageView* view);
+    explicit TImageProc(TImageDocument& document);
     ~TImageProc();
     TImageProc(const TImageProc&) = delete;
     TImageProc& operator=(const TImageProc&) = delete;
@@ -65,7 +65,7 @@ public:
     // chosen page's result replaces the selection (or the whole image) after an undo copy.
     bool DoPreviews(int pages);
 
-    // The selection of the view, or the whole image when there is none.
+    // The selection of the document's view, or the whole image when there is none.
     QRect WorkRect() const;
     // Replaces the pixels of rect by image (of rect's size, or the new whole image when rect
     // is the whole image and the size differs). The bitmap becomes ipf24RGB.
@@ -75,6 +75,10 @@ private:
     void AutoSaveUndo();
     void Changed();
 
-    TImageView* FView;
+    // The selection shown by the document's window; empty when none or without a window.
+    QRect Selection() const;
+    void DeSelect();
+
+    TImageDocument& FDocument;
     std::deque<std::unique_ptr<TIEBitmap>> FUndo;
 };

@@ -16,8 +16,17 @@ constexpr int kFrameMargin = 2;     // pixels around a selection that its frame 
 
 } // namespace
 
+namespace {
+
+TRGB ToRgb(const QColor& c) { return CreateRGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())); }
+
+}  // namespace
+
 TImageView::TImageView(QWidget* parent)
-    : QAbstractScrollArea(parent), FDpiX(logicalDpiX()), FDpiY(logicalDpiY()), FBackground(palette().color(QPalette::Window))
+    : QAbstractScrollArea(parent),
+      FDocument(std::make_unique<TImageDocument>(static_cast<TDocumentDisplay*>(this), logicalDpiX(), logicalDpiY(),
+                                                 ToRgb(palette().color(QPalette::Window)))),
+      Tag(FDocument->Modified)
 {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -35,24 +44,19 @@ TImageView::~TImageView() = default;
 
 TImageIO& TImageView::IO()
 {
-    if (!FIO) {
-        FIO = std::make_unique<TImageIO>();
-        FIO->SetAttachedImage(this);
-        FIO->OnProgress = OnProgress;
-    }
-    return *FIO;
+    FDocument->OnProgress = OnProgress;  // taken when the component is created
+    return FDocument->IO();
 }
 
 TImageProc& TImageView::Proc()
 {
-    if (!FProc) FProc = std::make_unique<TImageProc>(this);
-    return *FProc;
+    return FDocument->Proc();
 }
 
 void TImageView::Update()
 {
     FPyramid.clear();
-    const QRect clipped = FSelection.intersected(QRect(0, 0, FBitmap.Width(), FBitmap.Height()));
+    const QRect clipped = FSelection.intersected(QRect(0, 0, Bitmap().Width(), Bitmap().Height()));
     if (clipped != FSelection) SetSelection(clipped);
     if (FAutoFit) Fit();
     UpdateScrollBars();
@@ -67,10 +71,10 @@ void TImageView::SetZoom(double percent)
 
 void TImageView::Fit()
 {
-    if (FBitmap.Empty()) return;
+    if (Bitmap().Empty()) return;
     // The area without scroll bars: a fitted image needs none.
     const QSize area = maximumViewportSize();
-    const double zoom = std::min(double(area.width()) / FBitmap.Width(), double(area.height()) / FBitmap.Height()) * 100.0;
+    const double zoom = std::min(double(area.width()) / Bitmap().Width(), double(area.height()) / Bitmap().Height()) * 100.0;
     if (zoom > 0) ApplyZoom(zoom);
 }
 
@@ -117,7 +121,7 @@ void TImageView::ApplyCursor()
 
 void TImageView::SetSelection(const QRect& rect)
 {
-    const QRect clipped = rect.normalized().intersected(QRect(0, 0, FBitmap.Width(), FBitmap.Height()));
+    const QRect clipped = rect.normalized().intersected(QRect(0, 0, Bitmap().Width(), Bitmap().Height()));
     if (clipped == FSelection) return;
     const QRect before = FSelection;
     FSelection = clipped;
@@ -134,7 +138,7 @@ void TImageView::DeSelect()
 QSize TImageView::ScaledSize() const
 {
     // The tolerance keeps a fitted size from growing a pixel through rounding.
-    return QSize(int(std::ceil(FBitmap.Width() * Scale() - 1e-6)), int(std::ceil(FBitmap.Height() * Scale() - 1e-6)));
+    return QSize(int(std::ceil(Bitmap().Width() * Scale() - 1e-6)), int(std::ceil(Bitmap().Height() * Scale() - 1e-6)));
 }
 
 QPoint TImageView::Origin() const
@@ -159,26 +163,8 @@ QPointF TImageView::ViewToBitmap(QPointF p) const
     return QPointF((p.x() - o.x()) / Scale(), (p.y() - o.y()) / Scale());
 }
 
-void TImageView::GetResolution(int& dpiX, int& dpiY) const
+void TImageView::BackgroundChanged()
 {
-    dpiX = FDpiX;
-    dpiY = FDpiY;
-}
-
-void TImageView::SetResolution(int dpiX, int dpiY)
-{
-    if (dpiX > 0) FDpiX = dpiX;
-    if (dpiY > 0) FDpiY = dpiY;
-}
-
-TRGB TImageView::ViewBackground() const
-{
-    return CreateRGB(FBackground.red(), FBackground.green(), FBackground.blue());
-}
-
-void TImageView::SetViewBackground(TRGB color)
-{
-    FBackground = QColor(color.r, color.g, color.b);
     viewport()->update();
 }
 
@@ -232,7 +218,7 @@ void TImageView::RepaintSelection(const QRect& before, const QRect& after)
 const QImage& TImageView::PyramidLevel(int level)
 {
     while (int(FPyramid.size()) < level)
-        FPyramid.push_back(FPyramid.empty() ? HalveBitmap(FBitmap) : HalveImage(FPyramid.back()));
+        FPyramid.push_back(FPyramid.empty() ? HalveBitmap(Bitmap()) : HalveImage(FPyramid.back()));
     return FPyramid[level - 1];
 }
 
@@ -246,10 +232,10 @@ void TImageView::PaintImage(QPainter& painter, const QRect& area)
     // most twice the painted pixels.
     int level = 0;
     if (scale < 1.0) level = std::max(0, int(std::floor(std::log2(1.0 / scale))));
-    while (level > 0 && (FBitmap.Width() >> level) < 1) --level;
+    while (level > 0 && (Bitmap().Width() >> level) < 1) --level;
     const double levelScale = scale * double(1 << level);
-    const int levelWidth = level == 0 ? FBitmap.Width() : PyramidLevel(level).width();
-    const int levelHeight = level == 0 ? FBitmap.Height() : PyramidLevel(level).height();
+    const int levelWidth = level == 0 ? Bitmap().Width() : PyramidLevel(level).width();
+    const int levelHeight = level == 0 ? Bitmap().Height() : PyramidLevel(level).height();
 
     // Source pixels that cover the target, in the level's coordinates.
     const int sx0 = std::clamp(int(std::floor((target.left() - origin.x()) / levelScale)), 0, levelWidth - 1);
@@ -263,7 +249,7 @@ void TImageView::PaintImage(QPainter& painter, const QRect& area)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1.0);
     painter.setClipRect(target);
     if (level == 0)
-        painter.drawImage(dest, BitmapRectToQImage(FBitmap, source));
+        painter.drawImage(dest, BitmapRectToQImage(Bitmap(), source));
     else
         painter.drawImage(dest, PyramidLevel(level), QRectF(source));
     painter.setClipping(false);
@@ -272,8 +258,9 @@ void TImageView::PaintImage(QPainter& painter, const QRect& area)
 void TImageView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), FBackground);
-    if (FBitmap.Empty()) return;
+    const TRGB background = FDocument->ViewBackground();
+    painter.fillRect(event->rect(), QColor(background.r, background.g, background.b));
+    if (Bitmap().Empty()) return;
     for (const QRect& rect : event->region()) PaintImage(painter, rect);
     if (!FSelection.isEmpty()) {
         const QRect frame = SelectionFrame(FSelection).adjusted(kFrameMargin, kFrameMargin, -kFrameMargin - 1, -kFrameMargin - 1);
@@ -290,15 +277,15 @@ void TImageView::paintEvent(QPaintEvent* event)
 
 QPoint TImageView::GridPoint(QPointF bitmapPoint) const
 {
-    return QPoint(std::clamp(int(std::lround(bitmapPoint.x())), 0, FBitmap.Width()),
-                  std::clamp(int(std::lround(bitmapPoint.y())), 0, FBitmap.Height()));
+    return QPoint(std::clamp(int(std::lround(bitmapPoint.x())), 0, Bitmap().Width()),
+                  std::clamp(int(std::lround(bitmapPoint.y())), 0, Bitmap().Height()));
 }
 
 void TImageView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
     if (OnMouseDown) OnMouseDown(this, event->button(), pos);
-    if (event->button() != Qt::LeftButton || FBitmap.Empty()) return;
+    if (event->button() != Qt::LeftButton || Bitmap().Empty()) return;
     if (FMouseInteract == miSelect) {
         const QPointF p = ViewToBitmap(event->position());
         FDragStart = GridPoint(p);

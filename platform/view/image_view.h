@@ -1,7 +1,7 @@
 #pragma once
-// TImageView: the document view. It owns the TIEBitmap it shows, its own TImageIO (created on
-// first use, attached to the view, with the view's progress handler), its own TImageProc
-// (created on first use, with its one undo copy) and its resolution.
+// TImageView: the document view. It owns the document it shows (TImageDocument: bitmap,
+// resolution, background, I/O component, processor with its undo, modified flag) and reaches
+// it for the window: IEBitmap(), IO(), Proc() and Tag are the document's.
 //
 // Display: any zoom (a percentage), smoothed when reduced; fit to window, and the AutoFit mode
 // that fits again whenever the window or the image changes. Only the visible part is painted:
@@ -9,7 +9,7 @@
 // built once per image change. Mouse: rectangle selection drawn as marching ants (miSelect)
 // or dragging to scroll (miScroll).
 
-#include "formats/imageio/image_io.h"
+#include "platform/view/image_document.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -20,26 +20,30 @@
 #include <memory>
 #include <vector>
 
-class TImageProc;
-
 enum TMouseInteract { miNone, miSelect, miScroll };
 
 // The view's standard cursor, the one every new view starts with.
 inline constexpr int crImageViewStandard = 1785;
 
-class TImageView : public QAbstractScrollArea, public TIEViewLink {
+class TImageView : public QAbstractScrollArea, public TIEViewLink, private TDocumentDisplay {
     Q_OBJECT
+    // First member: Tag refers into it.
+    std::unique_ptr<TImageDocument> FDocument;
+
 public:
     explicit TImageView(QWidget* parent = nullptr);
     ~TImageView() override;
 
-    // The document's modified flag lives here, as the view's tag: 0 unmodified, 1 modified.
-    int Tag = 0;
+    // The document's modified flag, as the view's tag: 0 unmodified, 1 modified.
+    int& Tag;
+    bool IsModified() const { return Tag == 1; }
+    void SetModified(bool modified) { Tag = modified ? 1 : 0; }
     // Progress handler handed to the view's own I/O component when it is created.
     std::function<void(void* sender, int percent)> OnProgress;
     // Every mouse press, before the view acts on it (sender, button, position in the view).
     std::function<void(TImageView* sender, Qt::MouseButton button, QPoint position)> OnMouseDown;
 
+    TImageDocument& Document() { return *FDocument; }
     TImageIO& IO();
     TImageProc& Proc();
     // Repaints after the bitmap changed (size, pixels or format).
@@ -69,11 +73,11 @@ public:
     QPointF ViewToBitmap(QPointF p) const;
 
     // TIEViewLink
-    TIEBitmap& IEBitmap() override { return FBitmap; }
-    void GetResolution(int& dpiX, int& dpiY) const override;
-    void SetResolution(int dpiX, int dpiY) override;
-    TRGB ViewBackground() const override;
-    void SetViewBackground(TRGB color) override;
+    TIEBitmap& IEBitmap() override { return FDocument->IEBitmap(); }
+    void GetResolution(int& dpiX, int& dpiY) const override { FDocument->GetResolution(dpiX, dpiY); }
+    void SetResolution(int dpiX, int dpiY) override { FDocument->SetResolution(dpiX, dpiY); }
+    TRGB ViewBackground() const override { return FDocument->ViewBackground(); }
+    void SetViewBackground(TRGB color) override { FDocument->SetViewBackground(color); }
     void ImageChanged() override { Update(); }
 
 protected:
@@ -85,6 +89,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // TDocumentDisplay
+    void DocumentChanged() override { Update(); }
+    void BackgroundChanged() override;
+    QRect DocumentSelection() const override { return FSelection; }
+    void ClearDocumentSelection() override { DeSelect(); }
+    QWidget* DialogParent() override { return window(); }
+
+    const TIEBitmap& Bitmap() const { return FDocument->IEBitmap(); }
     double Scale() const { return FZoom / 100.0; }
     QSize ScaledSize() const;
     QPoint Origin() const;
@@ -98,12 +110,6 @@ private:
     const QImage& PyramidLevel(int level);
     void PaintImage(QPainter& painter, const QRect& area);
 
-    TIEBitmap FBitmap;
-    std::unique_ptr<TImageIO> FIO;
-    std::unique_ptr<TImageProc> FProc;
-    int FDpiX;
-    int FDpiY;
-    QColor FBackground;
 
     double FZoom = 100.0;
     bool FAutoFit = false;

@@ -180,12 +180,15 @@ INSTANTIATE_TEST_SUITE_P(Languages, TSaveAsTest,
 TEST_F(TOpenSaveTest, SaveDialogTypesAndExtensionRules)
 {
     const QStringList types = SaveImageFilter().split(";;");
-    ASSERT_EQ(types.size(), 12);
+    // Targa has no writer, so it is not offered.
+    ASSERT_EQ(types.size(), 11);
     EXPECT_EQ(types[0], "JPEG Bitmap (JPG) (*.jpg)");
     EXPECT_EQ(types[4], "Windows Bitmap (BMP) (*.bmp)");
-    EXPECT_EQ(types[11], "Compuserve Bitmap (GIF) (*.gif)");
+    EXPECT_EQ(types[6], "Portable PixMap (PXM) (*.pxm)");
+    EXPECT_EQ(types[10], "Compuserve Bitmap (GIF) (*.gif)");
+    EXPECT_FALSE(SaveImageFilter().contains("TGA"));
     const std::tuple<QString, int, QString> renames[] = {
-        {"Image 0", 2, "Image 0.tif"}, {"scan.v2.bmp", 1, "scan.jpg"}, {"photo.jpg", 12, "photo.gif"},
+        {"Image 0", 2, "Image 0.tif"}, {"scan.v2.bmp", 1, "scan.jpg"}, {"photo.jpg", 11, "photo.gif"},
         {"/opt/scan.d/Image 0.bmp", 2, "/opt/scan.d/Image 0.tif"}};  // the full name that save all leaves
     for (const auto& [name, type, expected] : renames) EXPECT_EQ(NameForSaveType(name, type), expected);
     EXPECT_EQ(WithSaveTypeExtension("Image 0", 5), "Image 0.bmp");
@@ -202,7 +205,7 @@ TEST_F(TOpenSaveTest, SaveDialogTypesAndExtensionRules)
 TEST_F(TOpenSaveTest, DefaultFormatPreselectsTheSaveType)
 {
     Open(MakeBmp("page.bmp", 5, 5));
-    const std::pair<int, int> cases[] = {{0, 2}, {1, 5}, {2, 1}, {3, 4}, {4, 12}};
+    const std::pair<int, int> cases[] = {{0, 2}, {1, 5}, {2, 1}, {3, 4}, {4, 11}};
     for (auto [item, filterIndex] : cases) {
         Form->formats->SetItemIndex(item);
         Form->formatsClick();
@@ -257,8 +260,8 @@ TEST_F(TOpenSaveTest, SavesInEachWritableFormat)
     const TCase cases[] = {
         {1, "out.jpg", ftJPEG, "JPEG", false}, {2, "out.tif", ftTIFF, "TIFF", true},  {3, "out.pcx", ftPCX, "PCX", true},
         {4, "out.png", ftPNG, "PNG", true},    {5, "win.bmp", ftBMP, "BMP3", true},   {6, "os2.bmp", ftBMP, "BMP2", true},
-        {8, "out.pxm", ftPXM, "PPM", true},    {9, "out.ppm", ftPXM, "PPM", true},    {10, "out.pgm", ftPXM, nullptr, false},
-        {11, "out.pbm", ftPXM, nullptr, false}, {12, "out.gif", ftGIF, "GIF", false},
+        {7, "out.pxm", ftPXM, "PPM", true},    {8, "out.ppm", ftPXM, "PPM", true},    {9, "out.pgm", ftPXM, nullptr, false},
+        {10, "out.pbm", ftPXM, nullptr, false}, {11, "out.gif", ftGIF, "GIF", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -7,13 +7,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TFuzzCase c;
     TMemoryStream in(data, size);
-    ReadBmp(in, c.bitmap, int64_t(size), /*paramsOnly=*/false, c.progress, c.params);
+    ReadBmp({in, c.bitmap, c.params, c.progress, /*paramsOnly=*/false, int64_t(size)});
     if (c.WorthWriting()) {
         TMemoryStream out;
-        WriteBmp(out, c.bitmap, c.params, c.progress);
-        CheckRoundTrip(c.bitmap, WriteBmp, [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) {
-            ReadBmp(s, b, s.Size(), /*paramsOnly=*/false, r, p);
-        });
+        WriteBmp({out, c.bitmap, c.params, c.progress});
+        CheckRoundTrip(
+            c.bitmap,
+            [](TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WriteBmp({s, b, p, r}); },
+            [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { ReadBmp({s, b, p, r, /*paramsOnly=*/false, s.Size()}); });
     }
     return 0;
 }

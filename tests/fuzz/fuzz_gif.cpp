@@ -8,11 +8,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TMemoryStream in(data, size);
     int imageCount = 0;
     std::unique_ptr<TIEBitmap> mask;
-    ReadGif(in, c.bitmap, imageCount, /*noMask=*/false, mask, /*paramsOnly=*/false, c.progress, c.params);
+    imageCount = ReadGif({in, c.bitmap, c.params, c.progress, /*paramsOnly=*/false, 0, &mask});
     if (c.WorthWriting()) {
         TMemoryStream out;
         c.bitmap.ConvertTo(ipf24RGB);
-        WriteGif(out, c.bitmap, c.params, c.progress);
+        WriteGif({out, c.bitmap, c.params, c.progress});
     }
     return 0;
 }

@@ -7,13 +7,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TFuzzCase c;
     TMemoryStream in(data, size);
-    ReadPcx(in, c.bitmap, c.params, /*paramsOnly=*/false, c.progress, int64_t(size));
+    ReadPcx({in, c.bitmap, c.params, c.progress, /*paramsOnly=*/false, int64_t(size)});
     if (c.WorthWriting()) {
         TMemoryStream out;
-        WritePcx(out, c.bitmap, c.params, c.progress);
-        CheckRoundTrip(c.bitmap, WritePcx, [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) {
-            ReadPcx(s, b, p, /*paramsOnly=*/false, r, s.Size());
-        });
+        WritePcx({out, c.bitmap, c.params, c.progress});
+        CheckRoundTrip(
+            c.bitmap,
+            [](TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WritePcx({s, b, p, r}); },
+            [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { ReadPcx({s, b, p, r, /*paramsOnly=*/false, s.Size()}); });
     }
     return 0;
 }

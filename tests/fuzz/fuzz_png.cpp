@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TMemoryStream in(data, size);
     IsPng(in);
     std::unique_ptr<TIEBitmap> mask;
-    ReadPng(in, c.bitmap, c.params, /*mergeBackground=*/false, mask, /*paramsOnly=*/false, c.progress);
+    ReadPng({in, c.bitmap, c.params, c.progress, /*paramsOnly=*/false, 0, &mask});
     if (c.WorthWriting()) {
         CheckRoundTrip(
             c.bitmap,
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             });
         TMemoryStream out;
         c.bitmap.ConvertTo(ipf24RGB);
-        WritePng(out, c.bitmap, c.params, mask.get(), c.progress);
+        WritePng({out, c.bitmap, c.params, c.progress, mask.get()});
     }
     return 0;
 }

@@ -8,13 +8,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TFuzzCase c;
     TMemoryStream in(data, size);
     IsPxm(in);
-    ReadPxm(in, c.bitmap, c.params, /*paramsOnly=*/false, c.progress);
+    ReadPxm({in, c.bitmap, c.params, c.progress});
     if (c.WorthWriting()) {
         TMemoryStream out;
-        WritePxm(out, c.bitmap, c.params, c.progress);
-        CheckRoundTrip(c.bitmap, WritePxm, [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) {
-            ReadPxm(s, b, p, /*paramsOnly=*/false, r);
-        });
+        WritePxm({out, c.bitmap, c.params, c.progress});
+        CheckRoundTrip(
+            c.bitmap,
+            [](TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WritePxm({s, b, p, r}); },
+            [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { ReadPxm({s, b, p, r, /*paramsOnly=*/false}); });
     }
     return 0;
 }

@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         c.params.TiffImageIndex = page;
         int pageCount = 0;
         std::unique_ptr<TIEBitmap> mask;
-        ReadTiff(c.bitmap, in, pageCount, /*exifMode=*/false, /*useStreamPosition=*/false, /*paramsOnly=*/false, mask,
-                 c.progress, c.params);
+        pageCount = ReadTiff({in, c.bitmap, c.params, c.progress, /*paramsOnly=*/false, 0, &mask});
         if (c.WorthWriting()) {
             CheckRoundTrip(
                 c.bitmap,
@@ -25,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 [](TIOParamsVals& p) { p.TiffCompression = 5; });
             TMemoryStream out;
             c.bitmap.ConvertTo(ipf24RGB);
-            WriteTiff(out, /*append=*/false, c.bitmap, c.progress, c.params);
+            WriteTiff({out, c.bitmap, c.params, c.progress});
         }
         if (pageCount < 2) break;
     }

@@ -60,7 +60,7 @@ inline bool Decode(const std::vector<uint8_t>& bytes, TIEBitmap& bitmap, TIOPara
 {
     TMemoryStream s(bytes.data(), bytes.size());
     test_support::TTestProgress progress;
-    ReadBmp(s, bitmap, int64_t(bytes.size()), /*paramsOnly=*/false, progress, params);
+    ReadBmp({s, bitmap, params, progress, /*paramsOnly=*/false, int64_t(bytes.size())});
     return progress.Aborting;
 }
 
@@ -69,7 +69,7 @@ inline std::vector<uint8_t> Encode(TIEBitmap& bitmap, TIOParamsVals& params)
 {
     TMemoryStream s;
     test_support::TTestProgress progress;
-    WriteBmp(s, bitmap, params, progress);
+    WriteBmp({s, bitmap, params, progress});
     return progress.Aborting ? std::vector<uint8_t>() : s.Bytes();
 }
 

@@ -250,7 +250,7 @@ TEST(BmpReadTest, ParamsOnlyLeavesBitmapAndProgressStops)
     TIEBitmap b;
     TIOParamsVals p;
     TTestProgress progress;
-    ReadBmp(stream, b, 0, /*paramsOnly=*/true, progress, p);
+    ReadBmp({stream, b, p, progress, /*paramsOnly=*/true});
     EXPECT_TRUE(b.Empty());
     EXPECT_EQ(p.Height, 4);
 
@@ -260,7 +260,7 @@ TEST(BmpReadTest, ParamsOnlyLeavesBitmapAndProgressStops)
         if (percent >= 50) progress.Aborting = true;
     };
     stream.SetPosition(0);
-    ReadBmp(stream, b, 0, /*paramsOnly=*/false, progress, p);
+    ReadBmp({stream, b, p, progress});
     EXPECT_EQ(reports, (std::vector<int>{0, 25, 50}));
 }
 

@@ -135,7 +135,7 @@ bool Read(const uint8_t* data, size_t size, TIEBitmap& bitmap, TIOParamsVals& pa
 {
     TMemoryStream stream(data, size);
     TTestProgress progress;
-    ReadBmp(stream, bitmap, int64_t(size), /*paramsOnly=*/false, progress.Rec, params);
+    ReadBmp({stream, bitmap, params, progress.Rec, /*paramsOnly=*/false, int64_t(size)});
     return progress.Aborting;
 }
 

@@ -180,7 +180,7 @@ TEST(BmpWriteTest, ShortWriteKeepsPlaceholderHeaders)
     Pattern(b, 50, 50, {kRed, kWhite, kBlack});
     TIOParamsVals p;
     TTestProgress progress;
-    WriteBmp(s, b, p, progress);
+    WriteBmp({s, b, p, progress});
     EXPECT_TRUE(progress.Aborting);
     EXPECT_EQ(LE32(s.Bytes(), 2), 0u);
     EXPECT_EQ(LE16(s.Bytes(), 28), 0u);

@@ -22,14 +22,14 @@ struct TGifFixture : ::testing::Test {
         TMemoryStream stream = StreamOf(bytes);
         progress.Aborting = false;
         mask.reset();
-        ReadGif(stream, bitmap, imageCount, /*noMask=*/false, mask, paramsOnly, progress, params);
+        imageCount = ReadGif({stream, bitmap, params, progress, paramsOnly, 0, &mask});
         return !progress.Aborting;
     }
     bool ReadFile(const std::string& path) { return Read(test_support::ReadFile(path)); }
     std::vector<uint8_t> Write(TIEBitmap& source) {
         TMemoryStream out;
         progress.Aborting = false;
-        WriteGif(out, source, params, progress);
+        WriteGif({out, source, params, progress});
         return std::vector<uint8_t>(out.Memory(), out.Memory() + out.Size());
     }
 
@@ -276,7 +276,7 @@ TEST_F(TGifFixture, WriteFailures) {
 
     TLimitedStream full(20);
     progress.Aborting = false;
-    WriteGif(full, bitmap, params, progress);
+    WriteGif({full, bitmap, params, progress});
     EXPECT_TRUE(progress.Aborting);
 }
 

@@ -77,6 +77,15 @@ TEST(DispatchTest, FormatTableOrderAndGifCapability)
     EXPECT_EQ(IEFindFormatByExtension("pix")->FileType, ftTGA);
     EXPECT_EQ(IEFindFormatByExtension("win"), nullptr);
     EXPECT_FALSE(IECanWrite(*IEFindFormatByType(ftCUR)));
+    // Rows without a codec say so, and the lists offered to users leave them out.
+    for (TImageFileType type : {ftICO, ftCUR, ftWMF, ftEMF, ftTGA, ftJP2, ftJ2K}) {
+        EXPECT_FALSE(IECanRead(*IEFindFormatByType(type))) << type;
+        EXPECT_FALSE(IECanWrite(*IEFindFormatByType(type))) << type;
+    }
+    for (const TFileFormatInfo* row : IEReadableFormats()) EXPECT_NE(row->Read, nullptr) << row->FullName;
+    for (const TSaveType& type : IEOfferedSaveTypes()) EXPECT_TRUE(IECanWrite(*IEFindFormatByType(type.FileType))) << type.Name;
+    EXPECT_EQ(IESaveTypeIndex(ftBMP), 5);
+    EXPECT_EQ(IESaveTypeIndex(ftTGA), 0);
 
     const TIELzwSlots saved = IEGlobalLzwSlots();
     IEGlobalLzwSlots() = TIELzwSlots();

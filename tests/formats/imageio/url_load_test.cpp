@@ -110,7 +110,7 @@ std::string SmallBmp(int width, int height)
     TIOParamsVals params;
     TMemoryStream out;
     test_support::TTestProgress progress;
-    WriteBmp(out, bitmap, params, progress.Rec);
+    WriteBmp({out, bitmap, params, progress.Rec});
     return std::string(out.Bytes().begin(), out.Bytes().end());
 }
 

@@ -1,5 +1,6 @@
 // IPTC in APP13 and EXIF in APP1: read after a load, written back before a save.
 #include "formats/jpeg/iptc.h"
+#include "formats/imageio/jpeg_metadata.h"
 #include "formats/jpeg/jpeg.h"
 #include "tests/support/peer_tools.h"
 
@@ -14,7 +15,7 @@ std::vector<uint8_t> Write(TIEBitmap& bitmap, TIOParamsVals& params)
     TMemoryStream stream;
     TTestProgress progress;
     FoldIptcIntoMarkers(params);
-    WriteJpeg(stream, bitmap, params, progress.Rec);
+    WriteJpeg({stream, bitmap, params, progress.Rec});
     EXPECT_FALSE(progress.Aborting);
     return stream.Bytes();
 }
@@ -23,7 +24,7 @@ bool Load(const std::vector<uint8_t>& bytes, TIEBitmap& bitmap, TIOParamsVals& p
 {
     TMemoryStream stream(bytes.data(), bytes.size());
     TTestProgress progress;
-    ReadJpeg(stream, nullptr, bitmap, false, false, progress.Rec, params);
+    ReadJpeg({stream, bitmap, params, progress.Rec});
     DecodeJpegMetadata(params);
     return !progress.Aborting;
 }

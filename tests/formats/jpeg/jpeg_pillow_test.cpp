@@ -1,5 +1,6 @@
 // The JPEG error cases of an independent imaging library's test images (peer suite), loaded as
 // the JPEG load procedure does and compared with what djpeg makes of them.
+#include "formats/imageio/jpeg_metadata.h"
 #include "formats/jpeg/jpeg.h"
 #include "tests/support/peer_tools.h"
 
@@ -62,7 +63,7 @@ TEST(PillowJpegPeer, LoadsLikeDjpeg)
         params.DpiX = params.DpiY = 600;  // left from an earlier load
         TTestProgress progress;
         testing::internal::CaptureStderr();
-        ReadJpeg(stream, nullptr, bitmap, /*rawColor=*/false, /*paramsOnly=*/false, progress.Rec, params);
+        ReadJpeg({stream, bitmap, params, progress.Rec});
         DecodeJpegMetadata(params);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         ASSERT_FALSE(progress.Aborting);
@@ -95,7 +96,7 @@ TEST(PillowJpegPeer, CutFilesAbortOrPad)
         TIOParamsVals params;
         TTestProgress progress;
         testing::internal::CaptureStderr();
-        ReadJpeg(stream, nullptr, bitmap, /*rawColor=*/false, /*paramsOnly=*/false, progress.Rec, params);
+        ReadJpeg({stream, bitmap, params, progress.Rec});
         DecodeJpegMetadata(params);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         // Cut before the scan: nothing to show. Cut inside it: the whole picture, the loss a warning.

@@ -1,4 +1,5 @@
 // Decoding JPEG files made by cjpeg and ImageMagick, compared with what djpeg makes of them.
+#include "formats/imageio/jpeg_metadata.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/jpeg/jpeg_error.h"
 #include "tests/support/peer_tools.h"
@@ -14,7 +15,7 @@ bool ReadFile(const std::string& path, TIEBitmap& bitmap, TIOParamsVals& params,
 {
     TFileReadStream stream(path);
     TTestProgress progress;
-    ReadJpeg(stream, nullptr, bitmap, /*rawColor=*/false, paramsOnly, progress.Rec, params);
+    ReadJpeg({stream, bitmap, params, progress.Rec, paramsOnly});
     return !progress.Aborting;
 }
 
@@ -22,7 +23,7 @@ bool ReadBytes(const std::vector<uint8_t>& bytes, TIEBitmap& bitmap, TIOParamsVa
 {
     TMemoryStream stream(bytes.data(), bytes.size());
     TTestProgress progress;
-    ReadJpeg(stream, nullptr, bitmap, /*rawColor=*/false, /*paramsOnly=*/false, progress.Rec, params);
+    ReadJpeg({stream, bitmap, params, progress.Rec});
     return !progress.Aborting;
 }
 

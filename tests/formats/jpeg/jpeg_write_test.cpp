@@ -14,7 +14,7 @@ std::vector<uint8_t> Write(TIEBitmap& bitmap, TIOParamsVals& params)
 {
     TMemoryStream stream;
     TTestProgress progress;
-    WriteJpeg(stream, bitmap, params, progress.Rec);
+    WriteJpeg({stream, bitmap, params, progress.Rec});
     EXPECT_FALSE(progress.Aborting);
     return stream.Bytes();
 }
@@ -24,7 +24,7 @@ bool Read(const std::vector<uint8_t>& bytes, TIEBitmap& bitmap, TIOParamsVals& p
 {
     TMemoryStream stream(bytes.data(), bytes.size());
     TTestProgress progress;
-    ReadJpeg(stream, tables, bitmap, rawColor, /*paramsOnly=*/false, progress.Rec, params);
+    ReadJpeg({stream, bitmap, params, progress.Rec}, tables, rawColor);
     return !progress.Aborting;
 }
 
@@ -153,7 +153,7 @@ TEST(JpegWrite, Failures)
         TIEBitmap empty;
         TMemoryStream stream;
         TTestProgress progress;
-        WriteJpeg(stream, empty, params, progress.Rec);
+        WriteJpeg({stream, empty, params, progress.Rec});
         EXPECT_TRUE(progress.Aborting);
         EXPECT_EQ(stream.Size(), 0);
     }
@@ -162,7 +162,7 @@ TEST(JpegWrite, Failures)
     {
         TLimitedStream stream(1000);
         TTestProgress progress;
-        WriteJpeg(stream, picture, params, progress.Rec);
+        WriteJpeg({stream, picture, params, progress.Rec});
         EXPECT_TRUE(progress.Aborting);
     }
     {
@@ -170,7 +170,7 @@ TEST(JpegWrite, Failures)
         params.JpegMarkers = {TJpegMarker{0xFE, std::vector<uint8_t>(70000, 'x')}};
         TMemoryStream stream;
         TTestProgress progress;
-        EXPECT_THROW(WriteJpeg(stream, picture, params, progress.Rec), EIEJpegException);
+        EXPECT_THROW(WriteJpeg({stream, picture, params, progress.Rec}), EIEJpegException);
         EXPECT_TRUE(progress.Aborting);
     }
 }

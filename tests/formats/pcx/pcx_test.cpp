@@ -16,13 +16,13 @@ struct TPcxFixture : ::testing::Test {
     bool Read(const std::vector<uint8_t>& bytes, bool paramsOnly = false) {
         TMemoryStream stream = StreamOf(bytes);
         progress.Aborting = false;
-        ReadPcx(stream, bitmap, params, paramsOnly, progress, stream.Size());
+        ReadPcx({stream, bitmap, params, progress, paramsOnly, stream.Size()});
         return !progress.Aborting;
     }
     std::vector<uint8_t> Write(TIEBitmap& source) {
         TMemoryStream out;
         progress.Aborting = false;
-        WritePcx(out, source, params, progress);
+        WritePcx({out, source, params, progress});
         return std::vector<uint8_t>(out.Memory(), out.Memory() + out.Size());
     }
     TIOParamsVals params;
@@ -237,7 +237,7 @@ TEST_F(TPcxFixture, WriteFailures) {
     params.BitsPerSample = 8;
     Fill24(wideColour, 100, 10, [](int x, int y) { return CreateRGB(uint8_t(x * 37), uint8_t(y * 11 + x), uint8_t(x ^ y)); });
     progress.Aborting = false;
-    WritePcx(full, wideColour, params, progress);
+    WritePcx({full, wideColour, params, progress});
     EXPECT_TRUE(progress.Aborting);
 }
 

@@ -24,7 +24,7 @@ void ReadBytes(const std::vector<uint8_t>& bytes, TPngRead& r)
 {
     TMemoryStream stream(bytes.data(), bytes.size());
     testing::internal::CaptureStderr();
-    ReadPng(stream, r.Bitmap, r.Params, /*mergeBackground=*/false, r.Mask, /*paramsOnly=*/false, r.Progress);
+    ReadPng({stream, r.Bitmap, r.Params, r.Progress, /*paramsOnly=*/false, 0, &r.Mask});
     r.Stderr = testing::internal::GetCapturedStderr();
 }
 

@@ -16,7 +16,7 @@ namespace {
 void ReadBytes(const std::vector<uint8_t>& bytes, TRead& r, bool paramsOnly = false)
 {
     TMemoryStream stream(bytes.data(), bytes.size());
-    ReadPng(stream, r.Bitmap, r.Params, /*mergeBackground=*/false, r.Mask, paramsOnly, r.Progress);
+    ReadPng({stream, r.Bitmap, r.Params, r.Progress, paramsOnly, 0, &r.Mask});
 }
 
 // The picture against netpbm's decoding, which leaves gamma alone as we do (ImageMagick applies
@@ -138,7 +138,7 @@ TEST(PngRead, ParamsOnlyAndDamage)
     params.DpiX = params.DpiY = 300;
     TMemoryStream out;
     TTestProgress progress;
-    WritePng(out, picture, params, nullptr, progress);
+    WritePng({out, picture, params, progress});
     const std::vector<uint8_t> file = out.Bytes();
 
     TMemoryStream probe(file.data(), file.size());

@@ -16,7 +16,7 @@ std::vector<uint8_t> Write(TIEBitmap& bitmap, TIOParamsVals& params, const TIEBi
 {
     TMemoryStream stream;
     TTestProgress progress;
-    WritePng(stream, bitmap, params, mask, progress.Rec);
+    WritePng({stream, bitmap, params, progress.Rec, mask});
     EXPECT_FALSE(progress.Aborting);
     return stream.Bytes();
 }
@@ -26,7 +26,7 @@ bool Read(const std::vector<uint8_t>& bytes, TIEBitmap& bitmap, TIOParamsVals& p
 {
     TMemoryStream stream(bytes.data(), bytes.size());
     TTestProgress progress;
-    ReadPng(stream, bitmap, params, false, mask, false, progress.Rec);
+    ReadPng({stream, bitmap, params, progress.Rec, /*paramsOnly=*/false, 0, &mask});
     return !progress.Aborting;
 }
 
@@ -180,13 +180,13 @@ TEST(PngWrite, Failures)
     params.PngCompression = 0;
     TLimitedStream stream(500);
     TTestProgress progress;
-    WritePng(stream, picture, params, nullptr, progress.Rec);
+    WritePng({stream, picture, params, progress.Rec});
     EXPECT_TRUE(progress.Aborting);
 
     TIEBitmap empty;
     TMemoryStream out;
     TTestProgress emptyProgress;
-    WritePng(out, empty, params, nullptr, emptyProgress.Rec);
+    WritePng({out, empty, params, emptyProgress.Rec});
     EXPECT_TRUE(emptyProgress.Aborting);
     EXPECT_EQ(out.Size(), 0);
 
@@ -197,7 +197,7 @@ TEST(PngWrite, Failures)
     TMemoryStream wideOut;
     TTestProgress wideProgress;
     try {
-        WritePng(wideOut, wide, params, nullptr, wideProgress.Rec);
+        WritePng({wideOut, wide, params, wideProgress.Rec});
         ADD_FAILURE() << "no exception";
     } catch (const EInvalidGraphic& e) {
         EXPECT_STREQ(e.what(), "Error on creating PNG");

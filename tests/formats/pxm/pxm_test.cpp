@@ -20,13 +20,13 @@ struct TPxmFixture : ::testing::Test {
     bool Read(const std::vector<uint8_t>& bytes, bool paramsOnly = false) {
         TMemoryStream stream = StreamOf(bytes);
         progress.Aborting = false;
-        ReadPxm(stream, bitmap, params, paramsOnly, progress);
+        ReadPxm({stream, bitmap, params, progress, paramsOnly});
         return !progress.Aborting;
     }
     std::string Write(TIEBitmap& source) {
         TMemoryStream out;
         progress.Aborting = false;
-        WritePxm(out, source, params, progress);
+        WritePxm({out, source, params, progress});
         return std::string(reinterpret_cast<const char*>(out.Memory()), size_t(out.Size()));
     }
     TIOParamsVals params;
@@ -202,7 +202,7 @@ TEST_F(TPxmFixture, ProgressAndShortWrites) {
 
     TLimitedStream full(10);
     progress.Aborting = false;
-    WritePxm(full, bitmap, params, progress);
+    WritePxm({full, bitmap, params, progress});
     EXPECT_TRUE(progress.Aborting);
 }
 

@@ -3,6 +3,7 @@
 #include "tiff_test_util.h"
 
 #include "formats/core/row_bits.h"
+#include "formats/imageio/jpeg_metadata.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/tiff/tiff_tags.h"
 
@@ -19,7 +20,7 @@ std::vector<uint8_t> ThumbnailJpeg(int w, int h) {
     TMemoryStream stream;
     TIOParamsVals params;
     TTestProgress progress;
-    WriteJpeg(stream, picture, params, progress);
+    WriteJpeg({stream, picture, params, progress});
     return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
 }
 

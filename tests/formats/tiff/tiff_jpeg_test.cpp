@@ -61,7 +61,7 @@ TEST(TiffJpeg, OldStylePageDecodesItsStream) {
     TMemoryStream jpegStream;
     TIOParamsVals jpegParams;
     TTestProgress progress;
-    WriteJpeg(jpegStream, picture, jpegParams, progress);
+    WriteJpeg({jpegStream, picture, jpegParams, progress});
     ASSERT_FALSE(progress.Aborting);
     const std::vector<uint8_t> jpeg(jpegStream.Memory(), jpegStream.Memory() + jpegStream.Size());
 

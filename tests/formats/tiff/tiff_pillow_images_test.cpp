@@ -170,8 +170,7 @@ void DecodeFile(const std::string& file, int page, TDecoded& out)
     out.Params.TiffLzwDecompressor = TiffLzwDecode;
     out.Params.TiffAdjustOrientation = true;
     std::unique_ptr<TIEBitmap> mask;
-    ReadTiff(out.Bitmap, stream, out.Pages, /*exifMode=*/false, /*useStreamPosition=*/false, /*paramsOnly=*/false,
-             mask, progress.Rec, out.Params);
+    out.Pages = ReadTiff({stream, out.Bitmap, out.Params, progress.Rec, /*paramsOnly=*/false, 0, &mask});
     out.Aborting = progress.Aborting;
 }
 

@@ -149,7 +149,7 @@ TEST(TiffReader, RejectsBrokenFiles) {
     std::unique_ptr<TIEBitmap> mask;
     TTiffLzwDecompressor slot = IEGlobalLzwSlots().TiffDecompressor;
     IEGlobalLzwSlots().TiffDecompressor = nullptr;
-    ReadTiff(bitmap, in, pages, false, false, false, mask, progress, params);
+    pages = ReadTiff({in, bitmap, params, progress, /*paramsOnly=*/false, 0, &mask});
     IEGlobalLzwSlots().TiffDecompressor = slot;
     EXPECT_TRUE(progress.Aborting);
 }
@@ -395,7 +395,7 @@ TEST(TiffWriterRules, ShortWriteAborts) {
     TIOParamsVals params;
     TShortStream stream;
     TTestProgress progress;
-    EXPECT_EQ(WriteTiff(stream, false, image, progress, params), 0);
+    EXPECT_EQ(WriteTiff({stream, image, params, progress}), 0);
     EXPECT_TRUE(progress.Aborting);
 }
 
@@ -408,10 +408,10 @@ TEST(TiffWriterRules, AppendLinksAPageIn) {
     TTestProgress progress;
     TIOParamsVals params;
     params.BitsPerSample = params.SamplesPerPixel = 1;
-    EXPECT_EQ(WriteTiff(stream, false, first, progress, params), 1);
+    EXPECT_EQ(WriteTiff({stream, first, params, progress}), 1);
     TIOParamsVals colour;
     colour.TiffImageIndex = 0;  // becomes the first page
-    EXPECT_EQ(WriteTiff(stream, true, second, progress, colour), 2);
+    EXPECT_EQ(WriteTiff({stream, second, colour, progress}, /*append=*/true), 2);
     ASSERT_FALSE(progress.Aborting);
     std::vector<uint8_t> bytes(stream.Memory(), stream.Memory() + stream.Size());
     TIEBitmap page;
@@ -426,7 +426,7 @@ TEST(TiffWriterRules, AppendLinksAPageIn) {
     std::vector<uint8_t> big = TTiffBuilder(true).Build(GreyPage(1, 1, 8), {0});
     TMemoryStream bigStream(big.data(), big.size());
     progress.Aborting = false;
-    EXPECT_EQ(WriteTiff(bigStream, true, second, progress, colour), 0);
+    EXPECT_EQ(WriteTiff({bigStream, second, colour, progress}, /*append=*/true), 0);
     EXPECT_TRUE(progress.Aborting);
 }
 }  // namespace

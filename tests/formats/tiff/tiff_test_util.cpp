@@ -8,7 +8,7 @@ TTiffReadResult ReadTiffBytes(const std::vector<uint8_t>& bytes, TIEBitmap& bitm
     TMemoryStream stream(bytes.data(), bytes.size());
     TTestProgress progress;
     if (!params.TiffLzwDecompressor) params.TiffLzwDecompressor = TiffLzwDecode;
-    ReadTiff(bitmap, stream, r.Pages, false, false, paramsOnly, r.Mask, progress, params);
+    r.Pages = ReadTiff({stream, bitmap, params, progress, paramsOnly, 0, &r.Mask});
     r.Aborted = progress.Aborting;
     return r;
 }
@@ -16,7 +16,7 @@ TTiffReadResult ReadTiffBytes(const std::vector<uint8_t>& bytes, TIEBitmap& bitm
 std::vector<uint8_t> WriteTiffBytes(TIEBitmap& bitmap, TIOParamsVals& params) {
     TMemoryStream stream;
     TTestProgress progress;
-    WriteTiff(stream, false, bitmap, progress, params);
+    WriteTiff({stream, bitmap, params, progress});
     if (progress.Aborting) return {};
     return std::vector<uint8_t>(stream.Memory(), stream.Memory() + stream.Size());
 }

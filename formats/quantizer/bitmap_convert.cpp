@@ -1,5 +1,7 @@
 // TIEBitmap::ConvertTo: every source format is read a row at a time into colour triples (or,
-// for ipf16Gray, into 16-bit levels) and written in the target format.
+// for ipf16Gray, into 16-bit levels) and written in the target format. It sits beside the
+// colour reducer that the palette conversion needs, above the bitmap itself, so that the
+// bitmap core never includes the reducer that is built on it.
 
 #include "formats/core/ie_bitmap.h"
 #include "formats/core/row_bits.h"

@@ -1,6 +1,7 @@
+#include "formats/imageio/jpeg_metadata.h"
+
 #include "formats/jpeg/iptc.h"
 #include "formats/jpeg/jpeg.h"
-
 #include "formats/tiff/tiff.h"
 
 #include <algorithm>
@@ -28,11 +29,8 @@ bool ReadExifPage(const TJpegMarker& marker, int page, TIEBitmap& bitmap, bool p
     bool aborting = false;
     TProgressRec progress;
     progress.Aborting = &aborting;
-    std::unique_ptr<TIEBitmap> mask;
-    int pageCount = 0;
     exifParams.TiffImageIndex = page;
-    ReadTiff(bitmap, stream, pageCount, /*exifMode=*/true, /*useStreamPosition=*/true, paramsOnly, mask, progress,
-             exifParams);
+    ReadTiff({stream, bitmap, exifParams, progress, paramsOnly}, /*exifMode=*/true, /*useStreamPosition=*/true);
     return !aborting;
 }
 
