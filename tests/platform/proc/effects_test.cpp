@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QImage Uniform(int w, int h, QRgb c)
@@ -20,8 +22,10 @@ QImage Gradient(int w, int h)
     return image;
 }
 
+// Largest channel difference; pictures of different sizes are never within a tolerance.
 int MaxDifference(const QImage& a, const QImage& b)
 {
+    if (a.isNull() || a.size() != b.size()) return std::numeric_limits<int>::max();
     int worst = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
