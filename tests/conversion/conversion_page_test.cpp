@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -292,7 +291,7 @@ TEST_F(ConversionPageTest, RunShowsProgressAndIgnoresASecondPress)
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
         if (Form->ConversionProgress->isHidden()) return;
-        if (seen.isEmpty() || seen.back() != Form->ConversionFile->text()) seen << Form->ConversionFile->text();
+        if (seen.isEmpty() || seen.back() != Form->ConversionProgress->text()) seen << Form->ConversionProgress->text();
         EXPECT_FALSE(Form->Button2->isEnabled());
         EXPECT_FALSE(Form->GroupBox5->isEnabled());
         Call(*Form, &TForm1::Button2Click);
