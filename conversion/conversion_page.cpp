@@ -21,9 +21,9 @@
 #include <QTabWidget>
 
 namespace {
-// Redrawing the preview of a large page costs about as much as converting it to JPEG, and in a
-// fast run nobody could follow every image: the preview gets a twentieth of the run's time.
-constexpr qint64 PreviewShare = 20;
+// Redrawing the preview of a large page costs more than converting it to JPEG, and in a fast
+// run nobody could follow every image: the preview gets a fortieth of the run's time.
+constexpr qint64 PreviewShare = 40;
 
 // The page while a run goes on: its inputs are locked, the progress is shown and the preview
 // follows the run as its share of time allows; all of it is undone when the run ends, however
