@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -114,7 +115,7 @@ void TForm1::FileList1Click()
     // loaded to be replaced.
     for (int item = FileList1->Count() - 1; item >= 0; --item) {
         if (!FileList1->Selected(item)) continue;
-        ImageIO3.LoadFromFile(FileList1->ItemPath(item).toStdString());
+        ImageIO3.LoadFromFile(QFile::encodeName(FileList1->ItemPath(item)).toStdString());
         return;
     }
 }
