@@ -156,9 +156,12 @@ TEST_F(ConversionPageTest, ListsOnlyTheExactExtensionOfTheSourceFormatInAnyCase)
     MakePicture("b.tiff");
     MakePicture("c.jpg");
     MakePicture("d.tif");
+    MakePicture("d10.tif");
+    MakePicture("d2.tif");
     std::filesystem::create_directories(Source + "/folder.tif");
-    ShowFolders(2);
-    EXPECT_EQ(Listed(), QStringList({"a.TIF", "d.tif"}));
+    ShowFolders(4);
+    // Sorted without regard to case, numbers by value.
+    EXPECT_EQ(Listed(), QStringList({"a.TIF", "d.tif", "d2.tif", "d10.tif"}));
     EXPECT_EQ(Form->TeLabel1->text(), QString::fromStdString(Source));
     EXPECT_EQ(Form->TeLabel2->text(), QString::fromStdString(Target));
 
