@@ -1,3 +1,5 @@
+#include "conversion/conversion_formats.h"
+#include "conversion/conversion_run.h"
 #include "conversion/shell_list_view.h"
 #include "conversion/shell_tree_view.h"
 #include "formats/imageio/image_io.h"
@@ -194,6 +196,10 @@ TEST_F(ConversionPageTest, NamesOutputsByTheBaseUpToTheFirstDotAndConvertsOnlyTh
     // With nothing selected nothing is written, and the run still ends with its message.
     EXPECT_EQ(Convert(), "Conversion terminée.");
     EXPECT_EQ(TargetFiles().size(), 3u);
+    // The preview still works after a run.
+    Select({"left.tif"});
+    Call(*Form, &TForm1::FileList1Click);
+    EXPECT_EQ(Form->ImageView2->IEBitmap().Width(), 40 + 8);
 }
 
 TEST_F(ConversionPageTest, BlackAndWhiteTiffBecomesTrueColourJpeg)
@@ -245,6 +251,20 @@ TEST_F(ConversionPageTest, FilesThatCannotBeReadOrShareAnOutputAreListedAndNothi
     EXPECT_EQ(MaxDifference(PeerDecode(Dir, Target + "/c.bmp"), PeerDecode(Dir, Source + "/c.tif")), 0);
     EXPECT_EQ(MaxDifference(PeerDecode(Dir, Target + "/e.bmp"), PeerDecode(Dir, Source + "/e.tif")), 0);
     EXPECT_EQ(SelectedNames(), QStringList());
+}
+
+TEST_F(ConversionPageTest, ALongListOfFailuresIsCutShort)
+{
+    QStringList sources;
+    for (int i = 0; i < 25; ++i) sources << QString::fromStdString(Source + "/missing" + std::to_string(i) + ".tif");
+    TConversionRun run(sources, QString::fromStdString(Target), ConversionFormats()[4]);
+    for (int item = 0; item < run.Count(); ++item) run.Convert(item, Form->ImageIO3);
+    const QStringList lines = run.Report().split('\n');
+    ASSERT_EQ(lines.size(), 3 + 20 + 1);
+    EXPECT_EQ(lines[2], "Ces 25 fichiers n'ont pas été convertis :");
+    EXPECT_EQ(lines[3], "missing0.tif : le fichier n'existe plus.");
+    EXPECT_EQ(lines.back(), "… et 5 autres.");
+    EXPECT_TRUE(TargetFiles().empty());
 }
 
 TEST_F(ConversionPageTest, AnOutputThatCannotBeReplacedIsReportedAndKept)
