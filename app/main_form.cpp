@@ -502,11 +502,6 @@ void TForm1::BuildConversionPage()
     (new QVBoxLayout(TeGroupBox5))->addWidget(ImageView2);
     ImageIO3.SetAttachedImage(ImageView2);
     right->addWidget(TeGroupBox5, 1);
-    ConversionFile = Named(new QLabel(TeTabSheet3), "ConversionFile");
-    ConversionFile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // The line is kept while idle, so that the page does not jump when a run starts.
-    ConversionFile->setMinimumHeight(ConversionFile->fontMetrics().height());
-    right->addWidget(ConversionFile);
     auto* run = new QHBoxLayout;
     ConversionProgress = Named(new QProgressBar(TeTabSheet3), "ConversionProgress");
     ConversionProgress->setAccessibleName(QStringLiteral("Progression de la conversion"));

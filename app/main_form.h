@@ -193,8 +193,7 @@ public:
     QGroupBox* TeGroupBox5;
     TImageView* ImageView2;
     QPushButton* Button2;
-    // Shown while a conversion runs: the file being converted and how far the run is.
-    QLabel* ConversionFile;
+    // Shown while a conversion runs: how far the run is and the file being converted.
     QProgressBar* ConversionProgress;
 
     // Status bar with its one panel

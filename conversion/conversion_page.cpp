@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,27 +22,28 @@
 #include <QTabWidget>
 
 namespace {
-// Fast runs convert many files a second; redrawing the preview for each would cost as much as
-// converting them, and nobody could follow it.
-constexpr qint64 PreviewInterval = 250;  // ms
+// Redrawing the preview of a large page costs more than converting it to JPEG, and in a fast
+// run nobody could follow every image: the preview gets a fortieth of the run's time.
+constexpr qint64 PreviewShare = 40;
 
 // The page while a run goes on: its inputs are locked, the progress is shown and the preview
-// follows the run a few times a second; all of it is undone when the run ends, however it ends.
+// follows the run as its share of time allows; all of it is undone when the run ends, however
+// it ends.
 class TRunningPage {
 public:
-    TRunningPage(std::initializer_list<QWidget*> inputs, QLabel* file, QProgressBar* progress, QWidget* preview, int count)
-        : FInputs(inputs), FFile(file), FProgress(progress), FPreview(preview), FCount(count), FFocus(QApplication::focusWidget())
+    TRunningPage(std::initializer_list<QWidget*> inputs, QProgressBar* progress, QWidget* preview, int count)
+        : FInputs(inputs), FProgress(progress), FPreview(preview), FCount(count), FFocus(QApplication::focusWidget())
     {
         for (QWidget* input : FInputs) input->setEnabled(false);
         FProgress->setRange(0, count);
         FProgress->setValue(0);
         FProgress->show();
+        FRun.start();
     }
     ~TRunningPage()
     {
         FPreview->setUpdatesEnabled(true);
         FProgress->hide();
-        FFile->clear();
         for (QWidget* input : FInputs) input->setEnabled(true);
         // Locking the inputs moved the keyboard focus away from them.
         if (FFocus) FFocus->setFocus();
@@ -49,24 +51,32 @@ public:
     TRunningPage(const TRunningPage&) = delete;
     TRunningPage& operator=(const TRunningPage&) = delete;
 
-    // Shows the item about to be converted, and lets the preview catch up when it is due.
-    void Show(int item, const QString& name)
+    // Shows the item about to be converted and lets pending events through, so that the window
+    // repaints and answers between files.
+    void Pause(int item, const QString& name)
     {
+        // The name goes into the bar's own text: a label beside it would lay the page out again
+        // for every file. A word joiner after "%" keeps the bar from reading "%m" or "%v" in it.
+        QString shown = name;
+        shown.replace(QLatin1Char('%'), QStringLiteral("%\u2060"));
         FProgress->setValue(item);
-        FFile->setText(QStringLiteral("Conversion de %1 (%2 sur %3)").arg(name).arg(item + 1).arg(FCount));
-        const bool due = !FPreviewShown.isValid() || FPreviewShown.elapsed() >= PreviewInterval;
-        FPreview->setUpdatesEnabled(due);
-        if (due) FPreviewShown.start();
+        FProgress->setFormat(QStringLiteral("Conversion de %1 (%2 sur %3)").arg(shown).arg(item + 1).arg(FCount));
+        const bool preview = FPreviewTime * PreviewShare <= FRun.elapsed();
+        FPreview->setUpdatesEnabled(preview);
+        QElapsedTimer pause;
+        pause.start();
+        QApplication::processEvents();
+        if (preview) FPreviewTime += pause.elapsed();
     }
 
 private:
     std::vector<QWidget*> FInputs;
-    QLabel* FFile;
     QProgressBar* FProgress;
     QWidget* FPreview;
     int FCount;
     QPointer<QWidget> FFocus;
-    QElapsedTimer FPreviewShown;
+    QElapsedTimer FRun;
+    qint64 FPreviewTime = 0;  // ms spent in pauses that redrew the preview
 };
 }  // namespace
 
@@ -105,7 +115,7 @@ void TForm1::FileList1Click()
     // loaded to be replaced.
     for (int item = FileList1->Count() - 1; item >= 0; --item) {
         if (!FileList1->Selected(item)) continue;
-        ImageIO3.LoadFromFile(FileList1->ItemPath(item).toStdString());
+        ImageIO3.LoadFromFile(QFile::encodeName(FileList1->ItemPath(item)).toStdString());
         return;
     }
 }
@@ -136,11 +146,10 @@ void TForm1::Button2Click()
     TConversionRun run(sources, targetFolder, ConversionFormats()[size_t(RadioGroup2->currentIndex())]);
     {
         const QScopedValueRollback<bool> converting(FConverting, true);
-        TRunningPage page({GroupBox5, GroupBox6, Button2}, ConversionFile, ConversionProgress, ImageView2, run.Count());
+        TRunningPage page({GroupBox5, GroupBox6, Button2}, ConversionProgress, ImageView2, run.Count());
         const bool shown = isVisible();
         for (int item = 0; item < run.Count(); ++item) {
-            page.Show(item, run.Name(item));
-            QApplication::processEvents();
+            page.Pause(item, run.Name(item));
             // Closing the window ends the run: nobody is left to read its report.
             if (shown && !isVisible()) return;
             run.Convert(item, ImageIO3);

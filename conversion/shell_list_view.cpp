@@ -1,19 +1,46 @@
 #include "conversion/shell_list_view.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
 
+namespace {
+// Orders names as a file manager does: without regard to case, and runs of digits by their
+// value, so that page2 comes before page10. Names equal but for case still get one order.
+bool NaturalLess(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype iEnd = i, jEnd = j;
+            while (iEnd < a.size() && a[iEnd].isDigit()) ++iEnd;
+            while (jEnd < b.size() && b[jEnd].isDigit()) ++jEnd;
+            // Leading zeros do not change the value; then the longer run is the larger number.
+            while (i + 1 < iEnd && a[i] == QLatin1Char('0')) ++i;
+            while (j + 1 < jEnd && b[j] == QLatin1Char('0')) ++j;
+            if (iEnd - i != jEnd - j) return iEnd - i < jEnd - j;
+            if (const int order = QStringView(a).mid(i, iEnd - i).compare(QStringView(b).mid(j, jEnd - j)); order != 0)
+                return order < 0;
+            i = iEnd;
+            j = jEnd;
+            continue;
+        }
+        const QChar x = a[i].toCaseFolded(), y = b[j].toCaseFolded();
+        if (x != y) return x < y;
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return a < b;
+}
+}  // namespace
+
 // The list's view of the folder model: the folders above the listed one pass (the list's root
-// hangs below them), files pass when the list's filter admits them. Names are sorted as a file
-// manager does, without regard to case and with numbers by value (page2 before page10).
+// hangs below them), files pass when the list's filter admits them, in natural order.
 class TFileFilterModel : public QSortFilterProxyModel {
 public:
     TFileFilterModel(TShellListView* list, QFileSystemModel* files) : QSortFilterProxyModel(list), FList(list), FFiles(files)
     {
-        FOrder.setNumericMode(true);
-        FOrder.setCaseSensitivity(Qt::CaseInsensitive);
         setSourceModel(files);
         sort(0);
     }
@@ -31,15 +58,12 @@ protected:
     }
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override
     {
-        const int order = FOrder.compare(FFiles->fileName(left), FFiles->fileName(right));
-        // Names equal but for case still need an order, the same every time.
-        return order != 0 ? order < 0 : FFiles->fileName(left) < FFiles->fileName(right);
+        return NaturalLess(FFiles->fileName(left), FFiles->fileName(right));
     }
 
 private:
     TShellListView* FList;
     QFileSystemModel* FFiles;
-    QCollator FOrder;
 };
 
 TShellListView::TShellListView(QWidget* parent)

@@ -3,7 +3,8 @@
 // shown main window (preview, progress and events between files included) and once by
 // `numerak-convert --to EXT -j 1`, alternately, ROUNDS times; the best of each is kept, as wall
 // time and as CPU time, since the machine is shared. The ratio is page / command line.
-//   QT_QPA_PLATFORM=offscreen build-bench/bench/conversion/bench_conversion_page [PAGES] [ROUNDS]
+//   QT_QPA_PLATFORM=offscreen build-bench/bench/conversion/bench_conversion_page [PAGES] [ROUNDS] [EXT,...]
+// EXT,... defaults to png,jpg.
 
 #include "app/application.h"
 #include "app/main_form.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
 {
     const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    const QStringList extensions = QString::fromLocal8Bit(argc > 3 ? argv[3] : "png,jpg").split(QLatin1Char(','));
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir work;
     qputenv("NUMERAK_REGISTRY_DIR", (work.path() + "/registry").toLocal8Bit());
@@ -120,9 +122,9 @@ int main(int argc, char** argv)
     while (form->FileList1->Count() < pages && listing.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (form->FileList1->Count() != pages) return std::fprintf(stderr, "the list shows %d files\n", form->FileList1->Count()), 1;
 
-    for (const char* extension : {"png", "jpg"}) {
+    for (const QString& extension : extensions) {
         TTiming page, cli;
-        form->RadioGroup2->setCurrentText(QString::fromLatin1(extension));
+        form->RadioGroup2->setCurrentText(extension);
         for (int round = 0; round < rounds; ++round) {
             EmptyFolder(pageOut);
             form->DirTree2->SetPath(QString::fromStdString(pageOut.string()));
@@ -146,7 +148,7 @@ int main(int argc, char** argv)
             cli.Keep(clock.elapsed() / 1000.0, CpuSeconds(RUSAGE_CHILDREN) - cpu);
         }
         std::printf("TIFF to %s, %d pages: page %.2f s (CPU %.2f s), numerak-convert %.2f s (CPU %.2f s), ratio %.3f (CPU %.3f)\n",
-                    extension, pages, page.Wall, page.Cpu, cli.Wall, cli.Cpu, page.Wall / cli.Wall, page.Cpu / cli.Cpu);
+                    qPrintable(extension), pages, page.Wall, page.Cpu, cli.Wall, cli.Cpu, page.Wall / cli.Wall, page.Cpu / cli.Cpu);
     }
     return 0;
 }

@@ -1,3 +1,5 @@
+#include "conversion/conversion_formats.h"
+#include "conversion/conversion_run.h"
 #include "conversion/shell_list_view.h"
 #include "conversion/shell_tree_view.h"
 #include "formats/imageio/image_io.h"
@@ -9,7 +11,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -158,9 +159,12 @@ TEST_F(ConversionPageTest, ListsOnlyTheExactExtensionOfTheSourceFormatInAnyCase)
     MakePicture("b.tiff");
     MakePicture("c.jpg");
     MakePicture("d.tif");
+    MakePicture("d10.tif");
+    MakePicture("d2.tif");
     std::filesystem::create_directories(Source + "/folder.tif");
-    ShowFolders(2);
-    EXPECT_EQ(Listed(), QStringList({"a.TIF", "d.tif"}));
+    ShowFolders(4);
+    // Sorted without regard to case, numbers by value.
+    EXPECT_EQ(Listed(), QStringList({"a.TIF", "d.tif", "d2.tif", "d10.tif"}));
     EXPECT_EQ(Form->TeLabel1->text(), QString::fromStdString(Source));
     EXPECT_EQ(Form->TeLabel2->text(), QString::fromStdString(Target));
 
@@ -193,6 +197,10 @@ TEST_F(ConversionPageTest, NamesOutputsByTheBaseUpToTheFirstDotAndConvertsOnlyTh
     // With nothing selected nothing is written, and the run still ends with its message.
     EXPECT_EQ(Convert(), "Conversion terminée.");
     EXPECT_EQ(TargetFiles().size(), 3u);
+    // The preview still works after a run.
+    Select({"left.tif"});
+    Call(*Form, &TForm1::FileList1Click);
+    EXPECT_EQ(Form->ImageView2->IEBitmap().Width(), 40 + 8);
 }
 
 TEST_F(ConversionPageTest, BlackAndWhiteTiffBecomesTrueColourJpeg)
@@ -246,6 +254,20 @@ TEST_F(ConversionPageTest, FilesThatCannotBeReadOrShareAnOutputAreListedAndNothi
     EXPECT_EQ(SelectedNames(), QStringList());
 }
 
+TEST_F(ConversionPageTest, ALongListOfFailuresIsCutShort)
+{
+    QStringList sources;
+    for (int i = 0; i < 25; ++i) sources << QString::fromStdString(Source + "/missing" + std::to_string(i) + ".tif");
+    TConversionRun run(sources, QString::fromStdString(Target), ConversionFormats()[4]);
+    for (int item = 0; item < run.Count(); ++item) run.Convert(item, Form->ImageIO3);
+    const QStringList lines = run.Report().split('\n');
+    ASSERT_EQ(lines.size(), 3 + 20 + 1);
+    EXPECT_EQ(lines[2], "Ces 25 fichiers n'ont pas été convertis :");
+    EXPECT_EQ(lines[3], "missing0.tif : le fichier n'existe plus.");
+    EXPECT_EQ(lines.back(), "… et 5 autres.");
+    EXPECT_TRUE(TargetFiles().empty());
+}
+
 TEST_F(ConversionPageTest, AnOutputThatCannotBeReplacedIsReportedAndKept)
 {
     MakePicture("a.tif", 1);
@@ -293,7 +315,7 @@ TEST_F(ConversionPageTest, RunShowsProgressAndIgnoresASecondPress)
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
         if (Form->ConversionProgress->isHidden()) return;
-        if (seen.isEmpty() || seen.back() != Form->ConversionFile->text()) seen << Form->ConversionFile->text();
+        if (seen.isEmpty() || seen.back() != Form->ConversionProgress->text()) seen << Form->ConversionProgress->text();
         EXPECT_FALSE(Form->Button2->isEnabled());
         EXPECT_FALSE(Form->GroupBox5->isEnabled());
         Call(*Form, &TForm1::Button2Click);
