@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <climits>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -16,11 +15,12 @@ namespace {
 // small enough to stay a few megabytes.
 constexpr qsizetype BandBytes = 8 << 20;
 
-// Truncation toward zero, limited to what a device coordinate can hold.
+// Truncation toward zero, limited so that a rectangle's edges and band offsets stay within int.
 int Trunc(double v)
 {
+    constexpr double Limit = 1 << 29;
     if (std::isnan(v)) return 0;
-    return int(std::clamp(std::trunc(v), double(INT_MIN), double(INT_MAX)));
+    return int(std::clamp(std::trunc(v), -Limit, Limit));
 }
 
 // Maps each of count target cells onto the source cells [first, last) that fall into it.
