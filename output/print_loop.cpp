@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QTabWidget>
 
+#include <optional>
+
 namespace {
 
 const QString PrintingText = QStringLiteral("Impression en cours...<Esc> pour annuler");
@@ -38,7 +40,8 @@ void TForm1::PrintLoop(int copies)
     FPrintLoopRunning = true;
     FPrintCancelRequested = false;
     CopiesLeft = copies;
-    TPrintInputGate gate(this);
+    // Until the loop ends: the message boxes after it take input as usual.
+    std::optional<TPrintInputGate> gate(std::in_place, this);
     try {
         while (CopiesLeft > 0 && !FPrintCancelRequested) {
             QCoreApplication::processEvents();
@@ -66,6 +69,7 @@ void TForm1::PrintLoop(int copies)
     }
     Printer().Abort();
     FPrintLoopRunning = false;
+    gate.reset();
     ProgressBar1->setValue(0);
     if (FPrintCancelRequested) {
         CopiesLeft = 0;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <climits>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -16,11 +16,12 @@ namespace {
 // small enough to stay a few megabytes.
 constexpr qsizetype BandBytes = 8 << 20;
 
-// Truncation toward zero, limited to what a device coordinate can hold.
+// Truncation toward zero, limited so that a rectangle's edges and band offsets stay within int.
 int Trunc(double v)
 {
+    constexpr double Limit = 1 << 29;
     if (std::isnan(v)) return 0;
-    return int(std::clamp(std::trunc(v), double(INT_MIN), double(INT_MAX)));
+    return int(std::clamp(std::trunc(v), -Limit, Limit));
 }
 
 // Maps each of count target cells onto the source cells [first, last) that fall into it.
@@ -35,6 +36,13 @@ std::vector<TCellSpan> CellSpans(int64_t source, int64_t count)
         spans[size_t(i)] = {first, std::max(first + 1, (i + 1) * source / count)};
     }
     return spans;
+}
+
+// QImage reports a failed allocation as a null image.
+QImage Checked(QImage image)
+{
+    if (image.isNull()) throw std::bad_alloc();
+    return image;
 }
 
 int BandRows(qsizetype bytesPerLine)
@@ -58,7 +66,7 @@ bool DrawEnlarged(TImageIO& io, const TIEBitmap& bitmap, TPrintCanvas& canvas, c
     const bool mono = bitmap.PixelFormat() == ipf1Bit;
     QImage band = mono ? MonoBand(width, 1) : QImage(width, 1, QImage::Format_RGB32);
     const int bandRows = std::min(height, BandRows(band.bytesPerLine()));
-    band = mono ? MonoBand(width, bandRows) : QImage(width, bandRows, QImage::Format_RGB32);
+    band = Checked(mono ? MonoBand(width, bandRows) : QImage(width, bandRows, QImage::Format_RGB32));
     std::vector<TRGB> rgb(mono ? 0 : size_t(width));
     const int64_t h = rect.height();
     for (int first = 0; first < height; first += bandRows) {
@@ -98,7 +106,7 @@ bool DrawReduced(TImageIO& io, const TIEBitmap& bitmap, TPrintCanvas& canvas, co
     std::vector<TRGB> source(size_t(bitmap.Width()));
     std::vector<uint64_t> sums(size_t(w) * 3);
     const int bandRows = std::min(h, BandRows(qsizetype(w) * 4));
-    QImage band(w, bandRows, QImage::Format_RGB32);
+    QImage band = Checked(QImage(w, bandRows, QImage::Format_RGB32));
     for (int first = 0; first < h; first += bandRows) {
         const int count = std::min(bandRows, h - first);
         for (int r = 0; r < count; ++r) {

@@ -102,16 +102,15 @@ TPrinter::~TPrinter()
     Abort();
 }
 
-QPrinter& TPrinter::Settings()
+QPrinter& TPrinter::Settings() const
 {
-    // Created on first use, so that the destination is the default one at that moment.
     if (!FSettings) FSettings = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *FSettings;
 }
 
 int TPrinter::DeviceCaps(TDeviceCap index) const
 {
-    QPrinter& settings = const_cast<TPrinter*>(this)->Settings();
+    QPrinter& settings = Settings();
     switch (index) {
     case HORZRES: return PrintableRect().width();
     case VERTRES: return PrintableRect().height();
@@ -123,19 +122,19 @@ int TPrinter::DeviceCaps(TDeviceCap index) const
 
 QRect TPrinter::PaperRect() const
 {
-    QPrinter& settings = const_cast<TPrinter*>(this)->Settings();
+    QPrinter& settings = Settings();
     return settings.pageLayout().fullRectPixels(settings.resolution());
 }
 
 QRect TPrinter::PrintableRect() const
 {
-    QPrinter& settings = const_cast<TPrinter*>(this)->Settings();
+    QPrinter& settings = Settings();
     return settings.pageLayout().paintRectPixels(settings.resolution());
 }
 
 void TPrinter::CheckDestination() const
 {
-    QPrinter& settings = const_cast<TPrinter*>(this)->Settings();
+    QPrinter& settings = Settings();
     if (PrintsToFile(settings)) return;
     const QString name = settings.printerName();
     if (settings.outputFormat() != QPrinter::NativeFormat || name.isEmpty())

@@ -28,7 +28,7 @@ public:
     TPrinter& operator=(const TPrinter&) = delete;
 
     // What the dialogs edit: destination, page size, orientation, copies, print to file.
-    QPrinter& Settings();
+    QPrinter& Settings() const;
     // Resolution and printable area of the current settings, as a job's canvas will have them.
     int DeviceCaps(TDeviceCap index) const;
     // The sheet and its printable area, in dots, with the sheet's top-left corner at (0, 0).
@@ -51,7 +51,8 @@ private:
     void CheckDestination() const;
     void Submit(const QString& fileName, const QString& title);
 
-    std::unique_ptr<QPrinter> FSettings;
+    // Created on first use, so that the destination is the default one at that moment.
+    mutable std::unique_ptr<QPrinter> FSettings;
     std::unique_ptr<TJob> FJob;
     std::unique_ptr<TJobCanvas> FCanvas;
 };

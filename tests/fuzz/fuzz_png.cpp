@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (c.WorthWriting()) {
         CheckRoundTrip(
             c.bitmap,
-            [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WritePng(s, b, p, nullptr, r); },
+            [](TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WritePng({s, b, p, r}); },
             [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) {
                 std::unique_ptr<TIEBitmap> backMask;
-                ReadPng(s, b, p, /*mergeBackground=*/false, backMask, /*paramsOnly=*/false, r);
+                ReadPng({s, b, p, r, /*paramsOnly=*/false, 0, &backMask});
             });
         TMemoryStream out;
         c.bitmap.ConvertTo(ipf24RGB);

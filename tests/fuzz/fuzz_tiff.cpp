@@ -15,13 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (c.WorthWriting()) {
             CheckRoundTrip(
                 c.bitmap,
-                [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WriteTiff(s, /*append=*/false, b, r, p); },
+                [](TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WriteTiff({s, b, p, r}); },
                 [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) {
-                    int pages = 0;
                     std::unique_ptr<TIEBitmap> backMask;
-                    ReadTiff(b, s, pages, false, false, /*paramsOnly=*/false, backMask, r, p);
+                    ReadTiff({s, b, p, r, /*paramsOnly=*/false, 0, &backMask});
                 },
-                [](TIOParamsVals& p) { p.TiffCompression = 5; });
+                [](TIOParamsVals& p) { p.TiffCompression = tcLzw; });
             TMemoryStream out;
             c.bitmap.ConvertTo(ipf24RGB);
             WriteTiff({out, c.bitmap, c.params, c.progress});

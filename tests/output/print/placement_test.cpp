@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cmath>
+
 namespace {
 
 // An I/O component without a view holding a width × height image at dpiX × dpiY.
@@ -169,6 +171,26 @@ TEST(Placement, GammaTableAppliesToColourBandsOnly)
         PrintToCanvas(image.io, &canvas, placement);
         EXPECT_EQ(PageAt(canvas, 0, 0), gamma == 2.0 ? 0x808080u : 0x404040u) << gamma;
     }
+}
+
+TEST(Placement, OutOfRangeSizesAreLimitedNotOverflowed)
+{
+    const TDeviceGeometry device{600, 600, 4800, 6600};
+    TPrintPlacement p;
+    p.SizeMode = smGivenSize;
+    p.HorizontalPlace = hpLeft;
+    p.VerticalPlace = vpTop;
+    p.GivenWidth = 1e300;
+    p.GivenHeight = std::nan("");
+    const QRect rect = PlacementRect(device, {10, 10}, {100, 100}, p);
+    EXPECT_EQ(rect.width(), 1 << 29);
+    EXPECT_EQ(rect.height(), 0);
+
+    p.GivenHeight = 1e300;
+    TImage image(10, 10, 100, 100);
+    TRecordingCanvas canvas(600, 600, 4800, 6600);
+    EXPECT_TRUE(PrintToCanvas(image.io, &canvas, p));
+    EXPECT_EQ(canvas.Covered(), QRect(0, 0, 1 << 29, 1 << 29));
 }
 
 TEST(Placement, AnAbortedCanvasStopsTheDrawing)
