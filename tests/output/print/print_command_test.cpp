@@ -13,7 +13,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QProgressBar>
 #include <QTabWidget>
 
@@ -34,6 +37,7 @@ protected:
     void TearDown() override
     {
         Form.reset();
+        Printer().Settings().setOutputFormat(QPrinter::NativeFormat);
         Printer().Settings().setPrinterName(QPrinterInfo::defaultPrinterName());
         Printer().Settings().setPageSize(QPageSize(QPageSize::A4));
         Printer().Settings().setPageOrientation(QPageLayout::Portrait);
@@ -128,6 +132,43 @@ TEST_F(PrintCommand, EscDuringTheLoopAbortsTheCopyInProgressAndStops)
     const QStringList again = JobFiles();
     Call(*Form, &TForm1::Imprimer1_oldClick);
     EXPECT_EQ(NewJobs(again).size(), 1);
+}
+
+TEST_F(PrintCommand, PrintToFileWritesThePageAndACancelledCopyLeavesTheOldFile)
+{
+    AddPage();
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("page.pdf"));
+    Printer().Settings().setOutputFormat(QPrinter::PdfFormat);
+    Printer().Settings().setOutputFileName(target);
+    const QStringList before = JobFiles();
+    Script().ConfirmPrint(true, 1);
+    Call(*Form, &TForm1::Imprimer1_oldClick);
+    EXPECT_EQ(PageCount(target), 1);
+    EXPECT_NEAR(InkBox(target, 100).width(), 300, 2);
+
+    // Esc while the page renders (a page of two bands, Esc after the first): the file keeps
+    // what it held.
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    TImageView* tall = AddDocument(*Form);
+    tall->IEBitmap().Allocate(300, 8000, ipf24RGB);
+    tall->IEBitmap().Fill(0);
+    tall->SetResolution(1000, 1000);
+    int bands = 0;
+    Form->ImageIO1.OnProgress = [&](void*, int) {
+        if (++bands == 1)
+            QCoreApplication::postEvent(Form->PageControl2, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    };
+    Script().ConfirmPrint(true, 1).Answer(TModalResult::mrOk);
+    Call(*Form, &TForm1::Imprimer1_oldClick);
+    EXPECT_EQ(bands, 1);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.pdf")});
+    EXPECT_TRUE(NewJobs(before).isEmpty());
 }
 
 TEST_F(PrintCommand, EscOutsideTheLoopDoesNothing)

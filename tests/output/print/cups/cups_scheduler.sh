@@ -87,11 +87,13 @@ CONF
   echo $! > "$dir/cupsd.pid"
 
   export CUPS_SERVER="$dir/cups.sock"
+  # lpstat -r exits 0 either way: its words tell.
+  running() { [ "$(LC_ALL=C lpstat -r 2>/dev/null)" = "scheduler is running" ]; }
   for _ in $(seq 100); do
-    lpstat -r >/dev/null 2>&1 && break
+    running && break
     sleep 0.1
   done
-  if ! lpstat -r >/dev/null 2>&1; then
+  if ! running; then
     echo "cups_scheduler.sh: the scheduler did not start" >&2
     cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
     stop
