@@ -1,6 +1,7 @@
 // libFuzzer target: the TIFF reader (first two pages), then the writer over what it decoded, and
 // the lossless round trip (LZW-coded).
 #include "formats/tiff/tiff.h"
+#include "formats/tiff/tiff_tags.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

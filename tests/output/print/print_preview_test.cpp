@@ -3,7 +3,10 @@
 #include "platform/view/image_view.h"
 #include "print_job_support.h"
 #include "tests/harness/gui_test.h"
-#include "tests/platform/proc/when_modal_shows.h"
+#include "tests/support/modal_step.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -45,9 +48,12 @@ protected:
 TEST_F(PrintPreview, NoDocumentNoPreview)
 {
     bool shown = false;
-    WhenModalShows<TPrintPreviewDialog>([&](TPrintPreviewDialog& dialog) {
-        shown = true;
-        dialog.reject();
+    // Whatever modal window would come up is closed again and counted.
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            dialog->reject();
+        }
     });
     Call(*Form, &TForm1::AperuavantImpression1_oldClick);
     QCoreApplication::processEvents();
@@ -59,7 +65,7 @@ TEST_F(PrintPreview, OpensMaximisedOnTheDocumentWithItsDefaults)
 {
     TImageView* view = AddPage();
     bool checked = false;
-    WhenModalShows<TPrintPreviewDialog>([&](TPrintPreviewDialog& dialog) {
+    const auto step = test_support::WhenModal<TPrintPreviewDialog>([&](TPrintPreviewDialog& dialog) {
         checked = true;
         EXPECT_TRUE(dialog.windowState() & Qt::WindowMaximized);
         EXPECT_EQ(dialog.Positions->checkedId(), vpCentre * 3 + hpCentre);
