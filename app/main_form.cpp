@@ -9,6 +9,7 @@
 #include "platform/controls/up_down.h"
 #include "platform/dde/dde_server.h"
 #include "platform/errors/errors.h"
+#include "platform/twain/qt_twain_host.h"
 #include "platform/view/image_view.h"
 
 #include <QAction>

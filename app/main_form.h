@@ -17,6 +17,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -37,8 +39,10 @@ class QTabWidget;
 class QToolButton;
 class QTreeView;
 class TDdeServerConv;
+class TIETWainParams;
 class TImageView;
 class TMenuEffects;
+class TQtTwainHost;
 class TRadioGroup;
 class TTeForm;
 class TThemeSwitcher;
@@ -204,7 +208,9 @@ public:
 
     TImageList ImageList1;
 
-    // Non-visual components
+    // Non-visual components. The acquisitions' window layer comes first: it outlives ImageIO1,
+    // whose scanner parameters close their proxy window through it.
+    std::unique_ptr<TQtTwainHost> TwainHost;
     TImageIO ImageIO1;
     TImageIO ImageIO2;
     TImageIO ImageIO3;
@@ -372,6 +378,8 @@ private:
     void KeepOnScreen();
 
     // Scanning (scan/)
+    // ImageIO1's scanner parameters, acquiring through the window.
+    TIETWainParams& Scanner();
     void EnableScannerGroup(bool enabled);
     void FillColourList();
     void ApplyScannerOptions();

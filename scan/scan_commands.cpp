@@ -9,7 +9,6 @@
 #include "platform/controls/up_down.h"
 #include "platform/view/image_view.h"
 #include "scan/scan_outcome.h"
-#include "scan/window_twain_host.h"
 #include "scan/twain/source_fault.h"
 #include "scan/twain/twain_params.h"
 
@@ -34,9 +33,7 @@ bool TForm1::ScanIntoNewDocument(const QString& statusText)
     TImageView* view = FLastView;
     QWidget* sheet = FLastSheet;
 
-    TIETWainParams& scanner = ImageIO1.ScannerParams();
-    scanner.Host = &WindowTwainHost();
-    scanner.ParentWindow = window();
+    TIETWainParams& scanner = Scanner();
     ImageIO1.ScanToImage();
     ProgressBar1->setValue(0);
 

@@ -7,6 +7,7 @@
 #include "platform/controls/radio_group.h"
 #include "platform/controls/up_down.h"
 #include "platform/errors/conversion.h"
+#include "platform/twain/qt_twain_host.h"
 #include "scan/colour_names.h"
 #include "scan/twain/twain_params.h"
 
@@ -38,6 +39,15 @@ void TForm1::EnableScannerGroup(bool enabled)
     }
 }
 
+TIETWainParams& TForm1::Scanner()
+{
+    if (!TwainHost) TwainHost = std::make_unique<TQtTwainHost>();
+    TIETWainParams& scanner = ImageIO1.ScannerParams();
+    scanner.Host = TwainHost.get();
+    scanner.ParentWindow = window();
+    return scanner;
+}
+
 void TForm1::FormActivate()
 {
     if (activation->isChecked())
@@ -48,7 +58,7 @@ void TForm1::FormActivate()
 
 void TForm1::Activationscanner()
 {
-    TIETWainParams& scanner = ImageIO1.ScannerParams();
+    TIETWainParams& scanner = Scanner();
     const QSignalBlocker quiet(ComboBox1);
     ComboBox1->clear();
     const int count = scanner.GetSourceCount();
@@ -74,21 +84,21 @@ void TForm1::Activerlescanner1Click()
 
 void TForm1::ComboBox1Change()
 {
-    ImageIO1.ScannerParams().SelectSource(ComboBox1->currentIndex());
+    Scanner().SelectSource(ComboBox1->currentIndex());
     FillColourList();
 }
 
 void TForm1::FillColourList()
 {
     ComboBox2->clear();
-    const TIEIntegerList& pixelTypes = ImageIO1.ScannerParams().PixelTypes();
+    const TIEIntegerList& pixelTypes = Scanner().PixelTypes();
     for (int pixelType : pixelTypes.Items()) ComboBox2->addItem(ColourName(pixelType));
     ComboBox2->setCurrentIndex(pixelTypes.IndexOf(pixelTypes.Current()));
 }
 
 void TForm1::ApplyScannerOptions()
 {
-    TIETWainParams& scanner = ImageIO1.ScannerParams();
+    TIETWainParams& scanner = Scanner();
     // Read first: a resolution that is not a whole number ends the command with nothing sent.
     const int resolution = StrToInt(ComboBox3->currentText());
     scanner.ShowSourceDialog = CheckBox1->isChecked();
