@@ -63,9 +63,6 @@ void TMultiPageFile::AddPage(TIEBitmap& bitmap, TIOParamsVals& params) {
     const int page = FPageCount + 1;
     try {
         if (FPdf) {
-            // Grey pages are often held as colour: stored as grey, they take a third.
-            if (bitmap.PixelFormat() == ipf24RGB && params.SamplesPerPixel == 1 && params.BitsPerSample > 1)
-                bitmap.ConvertTo(ipf8Gray);
             const TPageWords words = FOcr ? FOcr->Recognize(bitmap, params.DpiY) : TPageWords{};
             FPdf->AddPage(bitmap, params.DpiX, params.DpiY, words);
         } else {

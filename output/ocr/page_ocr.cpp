@@ -60,6 +60,17 @@ std::vector<uint8_t> GreyPixels(const TIEBitmap& bitmap) {
     return grey;
 }
 
+// The baseline of the word's line under the word's middle, and the line's height.
+void LineOf(const tesseract::ResultIterator& it, TPageWord& word) {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0, left = 0, top = 0, right = 0, bottom = 0;
+    if (!it.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) ||
+        !it.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+        return;
+    const int middle = (word.Left + word.Right) / 2;
+    word.Baseline = x2 != x1 ? y1 + (y2 - y1) * (middle - x1) / (x2 - x1) : y1;
+    word.LineHeight = bottom - top;
+}
+
 }  // namespace
 
 struct TPageOcr::TEngine {
@@ -106,6 +117,7 @@ TPageWords TPageOcr::Recognize(const TIEBitmap& bitmap, int dpi) {
             TPageWord word;
             if (!text || !it->BoundingBox(tesseract::RIL_WORD, &word.Left, &word.Top, &word.Right, &word.Bottom)) continue;
             word.Text = text.get();
+            LineOf(*it, word);
             if (!word.Text.empty()) words.push_back(std::move(word));
         } while (it->Next(tesseract::RIL_WORD));
     }

@@ -72,8 +72,23 @@ void EncodeGroup4(const TIEBitmap& bitmap, TPdfImage& image) {
     bits.Flush();
 }
 
+// Grey pages often arrive as colour (grey PNG, TIFF and JPEG files are read so); stored as
+// grey they take a third of the room.
+bool IsGrey(const TIEBitmap& bitmap) {
+    const TImagePixelFormat format = bitmap.PixelFormat();
+    if (format == ipf8Gray || format == ipf16Gray) return true;
+    if (format != ipf24RGB) return false;
+    const size_t width = size_t(bitmap.Width());
+    for (int32_t y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* p = bitmap.ScanLine(y);
+        for (size_t x = 0; x < width; ++x, p += 3)
+            if (p[0] != p[1] || p[1] != p[2]) return false;
+    }
+    return true;
+}
+
 void EncodeJpeg(const TIEBitmap& bitmap, TPdfImage& image, int quality) {
-    const bool grey = bitmap.PixelFormat() == ipf8Gray || bitmap.PixelFormat() == ipf16Gray;
+    const bool grey = IsGrey(bitmap);
     StartImage(image, bitmap, "DCTDecode", 8);
     image.Attributes().AddNameItem("ColorSpace", grey ? "DeviceGray" : "DeviceRGB");
     TIOParamsVals params;
@@ -145,12 +160,14 @@ std::unique_ptr<TPdfArray> IndexedSpace(const TIEBitmap& bitmap) {
 
 void EncodeFlate(const TIEBitmap& bitmap, TPdfImage& image) {
     const TImagePixelFormat format = bitmap.PixelFormat();
-    const bool indexed = format == ipf8Palette && bitmap.Palette();
+    if (format == ipf8Palette && !bitmap.Palette()) throw EPdfInvalidImageFormat("the page image has no palette");
+    const bool indexed = format == ipf8Palette;
+    const bool grey = !indexed && IsGrey(bitmap);
     StartImage(image, bitmap, "FlateDecode", 8);
     if (indexed)
         image.Attributes().AddItem("ColorSpace", IndexedSpace(bitmap));
     else
-        image.Attributes().AddNameItem("ColorSpace", format == ipf8Gray || format == ipf16Gray ? "DeviceGray" : "DeviceRGB");
+        image.Attributes().AddNameItem("ColorSpace", grey ? "DeviceGray" : "DeviceRGB");
 
     const size_t width = size_t(bitmap.Width());
     std::vector<uint8_t> row(width * 3);
@@ -167,6 +184,11 @@ void EncodeFlate(const TIEBitmap& bitmap, TPdfImage& image) {
             deflater.Put(row.data(), width);
             continue;
         default:
+            if (grey) {
+                for (size_t x = 0; x < width; ++x) row[x] = in[x * 3];
+                deflater.Put(row.data(), width);
+                continue;
+            }
             for (size_t x = 0; x < width; ++x, in += 3) {
                 row[x * 3] = in[2];
                 row[x * 3 + 1] = in[1];

@@ -88,13 +88,14 @@ std::string PdfHiddenTextOperators(const TPageWords& words, const TPdfFont& font
         int units = 0;  // the text's advance in 1/1000 em
         for (const char c : bytes) units += font.GetCharWidth(uint8_t(c));
         if (units <= 0) continue;
-        const double size = (word.Bottom - word.Top) * placement.ScaleY;
+        const double size = (word.LineHeight > 0 ? word.LineHeight : word.Bottom - word.Top) * placement.ScaleY;
+        const int baseline = word.Baseline > 0 ? word.Baseline : word.Bottom;
         const double width = (word.Right - word.Left) * placement.ScaleX;
         const double scaling = 100.0 * width / (units * size / 1000.0);
         if (ops.empty()) ops = "BT\n3 Tr\n";
         ops += '/' + PdfEscapeName(fontResource) + ' ' + PdfFloatToStr(size) + " Tf\n" + PdfFloatToStr(scaling) + " Tz\n" +
                "1 0 0 1 " + PdfFloatToStr(word.Left * placement.ScaleX) + ' ' +
-               PdfFloatToStr(placement.PageHeight - word.Bottom * placement.ScaleY) + " Tm\n" + LiteralString(bytes) +
+               PdfFloatToStr(placement.PageHeight - baseline * placement.ScaleY) + " Tm\n" + LiteralString(bytes) +
                " Tj\n";
     }
     if (!ops.empty()) ops += "ET\n";
