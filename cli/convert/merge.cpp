@@ -1,6 +1,6 @@
 #include "cli/convert/merge.h"
 
-#include "cli/convert/pdf_image_option.h"
+#include "output/multipage/pdf_image_option.h"
 #include "formats/imageio/image_io.h"
 #include "output/multipage/multi_page_file.h"
 
@@ -11,7 +11,8 @@ namespace {
 
 constexpr const char* MergeUsage =
     "usage: numerak-convert --merge OUTPUT INPUT... [--pdf-images lossless|jpeg[:QUALITY]] [--ocr LANG]\n"
-    "       (OUTPUT a .pdf, .tif or .tiff file; every page of a multi-page TIFF input is taken)\n";
+    "       (OUTPUT a .pdf, .tif or .tiff file; every page of a multi-page TIFF input is taken;\n"
+    "       colour and grey PDF pages are JPEG of quality 75 unless told otherwise)\n";
 
 struct TMergeOptions {
     std::string Output;
@@ -39,7 +40,7 @@ std::string Parse(const std::vector<std::string>& args, TMergeOptions& o)
             o.Output = args[++i];
         } else if (a == "--pdf-images") {
             if (!hasValue || !ParsePdfImageOption(args[++i], o.Pages.PdfImages))
-                return "--pdf-images needs lossless, jpeg or jpeg:QUALITY (1 to 100)";
+                return PdfImageOptionHelp;
         } else if (a == "--ocr") {
             if (!hasValue || args[i + 1].empty()) return "--ocr needs a language (fra, eng, fra+eng...)";
             o.Pages.OcrLanguages = args[++i];

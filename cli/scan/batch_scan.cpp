@@ -1,6 +1,7 @@
 #include "cli/scan/batch_scan.h"
 
 #include "formats/imageio/image_io.h"
+#include "output/multipage/pdf_image_option.h"
 #include "platform/twain/sane/twain_extras.h"
 #include "scan/twain/source_fault.h"
 #include "scan/twain/twain_params.h"
@@ -36,6 +37,9 @@ bool ParseBatchArgument(int argc, char** argv, int& i, TBatchOptions& batch, std
         const char* end = text + std::strlen(text);
         const auto [stop, ec] = std::from_chars(text, end, batch.Pages);
         if (ec != std::errc() || stop != end || text == end || batch.Pages < 1) why = "--pages needs a number of pages from 1";
+    } else if (arg == "--pdf-images") {
+        if (i + 1 >= argc || !ParsePdfImageOption(argv[++i], batch.Output.PdfImages)) why = PdfImageOptionHelp;
+        batch.PdfImagesGiven = true;
     } else if (arg == "--ocr") {
         batch.Output.OcrLanguages = i + 1 < argc ? argv[++i] : "";
         if (batch.Output.OcrLanguages.empty()) why = "--ocr needs a language (fra, eng, fra+eng...)";
@@ -48,7 +52,8 @@ bool ParseBatchArgument(int argc, char** argv, int& i, TBatchOptions& batch, std
 std::string CheckBatchOptions(const TBatchOptions& batch, const std::string& output)
 {
     if (!batch.Batch) {
-        if (batch.Pages || batch.Duplex || !batch.Output.OcrLanguages.empty()) return "--pages, --duplex and --ocr go with --batch";
+        if (batch.Pages || batch.Duplex || batch.PdfImagesGiven || !batch.Output.OcrLanguages.empty())
+            return "--pages, --duplex, --pdf-images and --ocr go with --batch";
         return {};
     }
     const std::optional<TMultiPageKind> kind = MultiPageKindOf(output);
@@ -72,6 +77,7 @@ int ScanBatch(TImageIO& io, const TBatchOptions& batch, const std::string& outpu
     } catch (const EMultiPageError& e) {
         return Failed(e.what());
     }
+    // On a terminal each page's progress line is overwritten by its outcome.
     const bool terminal = isatty(STDERR_FILENO);
     int page = 1;
     io.OnProgress = [&](void*, int percent) {
@@ -80,7 +86,7 @@ int ScanBatch(TImageIO& io, const TBatchOptions& batch, const std::string& outpu
     std::string failure;
     for (; batch.Pages == 0 || page <= batch.Pages; ++page) {
         const bool scanned = io.ScanToImage();
-        if (terminal) std::fprintf(stderr, "\n");
+        if (terminal) std::fprintf(stderr, "\r\033[K");
         if (!scanned) {
             const TTwainOutcome outcome = params.LastOutcome;
             const std::string why = LastSourceFault(params);

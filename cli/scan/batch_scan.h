@@ -13,6 +13,7 @@ struct TBatchOptions {
     bool Batch = false;
     int Pages = 0;  // 0: until the feeder is empty
     bool Duplex = false;
+    bool PdfImagesGiven = false;
     TMultiPageOptions Output;
 };
 

@@ -3,7 +3,8 @@
 //   numerak-scan --list
 //   numerak-scan [--source NAME] [--resolution DPI] [--mode Color|Gray|Lineart]
 //                [--area L,T,R,B] [--device-option NAME=VALUE]... OUTPUT
-//   numerak-scan --batch [--pages N] [--duplex] [--ocr LANG] [the options above] OUTPUT.pdf|.tif
+//   numerak-scan --batch [--pages N] [--duplex] [--pdf-images lossless|jpeg[:QUALITY]] [--ocr LANG]
+//                [the options above] OUTPUT.pdf|.tif
 //
 // The area is in millimetres. Device options without a TWAIN capability reach the SANE bridge
 // as NUMERAK_SANE_OPTIONS pairs, after any the environment already holds.
@@ -31,7 +32,8 @@ constexpr const char* Usage =
     "usage: numerak-scan --list\n"
     "       numerak-scan [--source NAME] [--resolution DPI] [--mode Color|Gray|Lineart]\n"
     "                    [--area L,T,R,B] [--device-option NAME=VALUE]... OUTPUT\n"
-    "       numerak-scan --batch [--pages N] [--duplex] [--ocr LANG] [the options above] OUTPUT\n"
+    "       numerak-scan --batch [--pages N] [--duplex] [--pdf-images lossless|jpeg[:QUALITY]]\n"
+    "                    [--ocr LANG] [the options above] OUTPUT\n"
     "       (the area in millimetres; a batch writes one .pdf, .tif or .tiff file)\n";
 
 // The modes by their TWAIN pixel types.

@@ -75,6 +75,13 @@ TEST_F(BatchScan, FeederPagesGoIntoOneTiffAndOnePdfEqualToScanimages)
         EXPECT_EQ(PeerDecode(Dir, Dir / ("page-00" + std::to_string(i) + ".png")),
                   PeerDecode(Dir, Dir / ("ref" + std::to_string(i + 1) + ".pnm")))
             << "page " << i + 1;
+
+    // Colour pages kept lossless on request.
+    ScanimageBatch(1, "--mode Color");
+    const std::string lossless = Dir / "lossless.pdf";
+    ASSERT_EQ(Scan(std::string("--batch --pages 1 --mode Color --pdf-images lossless") + Picture + "'" + lossless + "'"), 0) << Err;
+    ASSERT_TRUE(RunTool("cd '" + (Dir / "") + "' && pdfimages -png lossless.pdf colour"));
+    EXPECT_EQ(PeerDecode(Dir, Dir / "colour-000.png"), PeerDecode(Dir, Dir / "ref1.pnm"));
 }
 
 TEST_F(BatchScan, FaultsBeforeTheFirstPageAndRefusalsWriteNothing)
@@ -90,6 +97,8 @@ TEST_F(BatchScan, FaultsBeforeTheFirstPageAndRefusalsWriteNothing)
         {"--batch --duplex " + pdf, 1, {"cannot scan both sides"}},
         {"--pages 3 " + tif, 2, {"go with --batch"}},
         {"--ocr fra " + pdf, 2, {"go with --batch"}},
+        {"--pdf-images lossless " + pdf, 2, {"go with --batch"}},
+        {"--batch --pdf-images jpeg:0 " + pdf, 2, {"--pdf-images needs"}},
         {"--batch '" + (Dir / "out.png") + "'", 2, {"--batch writes a .pdf, .tif or .tiff file"}},
         {"--batch --ocr eng " + tif, 2, {"--ocr needs a PDF output"}},
         {"--batch --pages 0 " + pdf, 2, {"--pages needs"}},

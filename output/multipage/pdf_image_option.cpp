@@ -1,4 +1,4 @@
-#include "cli/convert/pdf_image_option.h"
+#include "output/multipage/pdf_image_option.h"
 
 #include <charconv>
 
