@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -158,44 +159,68 @@ std::unique_ptr<TPdfArray> IndexedSpace(const TIEBitmap& bitmap) {
     return space;
 }
 
+// One row as PNG's Paeth filter makes it (the filter type byte, then each sample less its
+// prediction from the left, upper and upper-left samples): photos and scans deflate far better.
+void PaethRow(const std::vector<uint8_t>& current, const std::vector<uint8_t>& previous, size_t bytesPerPixel,
+              std::vector<uint8_t>& filtered) {
+    filtered[0] = 4;
+    for (size_t i = 0; i < current.size(); ++i) {
+        const int a = i >= bytesPerPixel ? current[i - bytesPerPixel] : 0;
+        const int b = previous[i];
+        const int c = i >= bytesPerPixel ? previous[i - bytesPerPixel] : 0;
+        const int p = a + b - c;
+        const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        const int prediction = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        filtered[i + 1] = uint8_t(current[i] - prediction);
+    }
+}
+
 void EncodeFlate(const TIEBitmap& bitmap, TPdfImage& image) {
     const TImagePixelFormat format = bitmap.PixelFormat();
     if (format == ipf8Palette && !bitmap.Palette()) throw EPdfInvalidImageFormat("the page image has no palette");
     const bool indexed = format == ipf8Palette;
     const bool grey = !indexed && IsGrey(bitmap);
-    StartImage(image, bitmap, "FlateDecode", 8);
-    if (indexed)
-        image.Attributes().AddItem("ColorSpace", IndexedSpace(bitmap));
-    else
-        image.Attributes().AddNameItem("ColorSpace", grey ? "DeviceGray" : "DeviceRGB");
-
     const size_t width = size_t(bitmap.Width());
-    std::vector<uint8_t> row(width * 3);
+    const size_t colours = grey || indexed ? 1 : 3;
+    StartImage(image, bitmap, "FlateDecode", 8);
+    TPdfDictionary& attributes = image.Attributes();
+    if (indexed)
+        attributes.AddItem("ColorSpace", IndexedSpace(bitmap));
+    else
+        attributes.AddNameItem("ColorSpace", grey ? "DeviceGray" : "DeviceRGB");
+    // Palette indexes are no measures: predicting them gains nothing.
+    if (!indexed) {
+        auto parms = std::make_unique<TPdfDictionary>();
+        parms->AddNumberItem("Predictor", 15);
+        parms->AddNumberItem("Colors", int32_t(colours));
+        parms->AddNumberItem("BitsPerComponent", 8);
+        parms->AddNumberItem("Columns", bitmap.Width());
+        attributes.AddItem("DecodeParms", std::move(parms));
+    }
+
+    std::vector<uint8_t> current(width * colours), previous(width * colours, 0), filtered(width * colours + 1);
     TRowDeflater deflater(image.Stream());
     for (int32_t y = 0; y < bitmap.Height(); ++y) {
         const uint8_t* in = bitmap.ScanLine(y);
-        switch (format) {
-        case ipf8Gray:
-        case ipf8Palette:
-            deflater.Put(in, width);
-            continue;
-        case ipf16Gray:
-            for (size_t x = 0; x < width; ++x) row[x] = uint8_t(IEGetWord(in, int64_t(x)) >> 8);
-            deflater.Put(row.data(), width);
-            continue;
-        default:
-            if (grey) {
-                for (size_t x = 0; x < width; ++x) row[x] = in[x * 3];
-                deflater.Put(row.data(), width);
-                continue;
-            }
+        if (format == ipf8Gray || indexed)
+            std::copy(in, in + width, current.begin());
+        else if (format == ipf16Gray)
+            for (size_t x = 0; x < width; ++x) current[x] = uint8_t(IEGetWord(in, int64_t(x)) >> 8);
+        else if (grey)
+            for (size_t x = 0; x < width; ++x) current[x] = in[x * 3];
+        else
             for (size_t x = 0; x < width; ++x, in += 3) {
-                row[x * 3] = in[2];
-                row[x * 3 + 1] = in[1];
-                row[x * 3 + 2] = in[0];
+                current[x * 3] = in[2];
+                current[x * 3 + 1] = in[1];
+                current[x * 3 + 2] = in[0];
             }
-            deflater.Put(row.data(), width * 3);
+        if (indexed) {
+            deflater.Put(current.data(), current.size());
+            continue;
         }
+        PaethRow(current, previous, colours, filtered);
+        deflater.Put(filtered.data(), filtered.size());
+        current.swap(previous);
     }
     deflater.Finish();
 }
