@@ -79,7 +79,10 @@ t=$(best convert "$work"/page??.png -quality 75 -compress JPEG "$work/im-jpeg.ti
 report "convert -compress JPEG (quality 75, TIFF)" "$t" "$work/im-jpeg.tif"
 t=$(best "$conv" --merge "$work/ours-g4.pdf" "$work"/bw??.tif)
 report "numerak-convert --merge, 600-dpi B/W (G4)" "$t" "$work/ours-g4.pdf"
-t=$(best convert "$work"/bw??.tif -compress Group4 "$work/im-g4.tif")
+# Debian's resource policy stops ImageMagick after three such pages in one list: page by page,
+# joined by tiffcp.
+t=$(best bash -c "for f in '$work'/bw??.tif; do convert \"\$f\" -compress Group4 \"\${f%.tif}-im.tif\" || exit 1; done &&
+  tiffcp '$work'/bw??-im.tif '$work/im-g4.tif'")
 report "convert -compress Group4, 600-dpi B/W (TIFF)" "$t" "$work/im-g4.tif"
 
 echo "== size goals"
