@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -22,6 +23,33 @@ int Failed(const std::string& why)
 }
 
 std::string PagesText(int count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+
+// Ctrl+C or a termination request during a batch stops the scan in progress; the pages already
+// scanned are then saved rather than lost.
+volatile std::sig_atomic_t Interrupted = 0;
+
+class TInterruptCatcher {
+public:
+    TInterruptCatcher()
+    {
+        Interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int) { Interrupted = 1; };
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &FOldInt);
+        sigaction(SIGTERM, &action, &FOldTerm);
+    }
+    ~TInterruptCatcher()
+    {
+        sigaction(SIGINT, &FOldInt, nullptr);
+        sigaction(SIGTERM, &FOldTerm, nullptr);
+    }
+    TInterruptCatcher(const TInterruptCatcher&) = delete;
+    TInterruptCatcher& operator=(const TInterruptCatcher&) = delete;
+
+private:
+    struct sigaction FOldInt {}, FOldTerm {};
+};
 
 }  // namespace
 
@@ -80,19 +108,21 @@ int ScanBatch(TImageIO& io, const TBatchOptions& batch, const std::string& outpu
     // On a terminal each page's progress line is overwritten by its outcome.
     const bool terminal = isatty(STDERR_FILENO);
     int page = 1;
+    TInterruptCatcher interrupts;
     io.OnProgress = [&](void*, int percent) {
+        if (Interrupted) io.Aborting = true;
         if (terminal) std::fprintf(stderr, "\rPage %d: scanning... %3d%%", page, std::clamp(percent, 0, 100));
     };
     std::string failure;
     for (; batch.Pages == 0 || page <= batch.Pages; ++page) {
-        const bool scanned = io.ScanToImage();
+        const bool scanned = !Interrupted && io.ScanToImage();
         if (terminal) std::fprintf(stderr, "\r\033[K");
         if (!scanned) {
             const TTwainOutcome outcome = params.LastOutcome;
             const std::string why = LastSourceFault(params);
             // No paper after the first page is the normal end of the stack.
-            if (outcome.ConditionCode == TWCC_NOMEDIA && page > 1) break;
-            failure = outcome.Cancelled ? "scan cancelled" : why.empty() ? "the scanner delivered no image" : why;
+            if (outcome.ConditionCode == TWCC_NOMEDIA && page > 1 && !Interrupted) break;
+            failure = Interrupted ? "interrupted" : outcome.Cancelled ? "scan cancelled" : why.empty() ? "the scanner delivered no image" : why;
             break;
         }
         try {
@@ -111,8 +141,9 @@ int ScanBatch(TImageIO& io, const TBatchOptions& batch, const std::string& outpu
         return Failed(e.what());
     }
     if (!failure.empty())
-        return Failed("page " + std::to_string(page) + ": " + failure + " (the " + PagesText(saved) +
-                      " before it are saved in " + output + ")");
+        return Failed("page " + std::to_string(page) + ": " + failure + " (" +
+                      (saved == 1 ? "the page before it is" : "the " + std::to_string(saved) + " pages before it are") +
+                      " saved in " + output + ")");
     std::cerr << PagesText(saved) << " saved in " << output << "\n";
     return 0;
 }

@@ -118,4 +118,24 @@ TEST_F(BatchScan, FaultsBeforeTheFirstPageAndRefusalsWriteNothing)
     EXPECT_EQ(RunOutput("ls -A '" + (Dir / "") + "'"), "out.pdf\nout.tif\nstderr\n");
 }
 
+TEST_F(BatchScan, InterruptingKeepsThePagesScannedBefore)
+{
+    // A slow device; Ctrl+C once the first page is in.
+    const std::string tif = Dir / "stack.tif", err = Dir / "stderr";
+    const std::string script =
+        "'" NUMERAK_BINARY_DIR "/cli/scan/numerak-scan' --batch --pages 5 --resolution 100 --device-option read-delay=yes "
+        "--device-option read-delay-duration=200000 '" + tif + "' 2>'" + err + "' & pid=$!; "
+        "for i in $(seq 600); do grep -q 'Page 1 scanned' '" + err + "' && break; sleep 0.05; done; "
+        "kill -INT $pid; wait $pid; echo $? >'" + (Dir / "status") + "'";
+    WriteFile(Dir / "interrupt.sh", script);
+    ASSERT_EQ(std::system(("sh '" + (Dir / "interrupt.sh") + "'").c_str()), 0);
+    const std::vector<uint8_t> status = ReadFile(Dir / "status"), message = ReadFile(err);
+    EXPECT_EQ(std::string(status.begin(), status.end()), "1\n");
+    EXPECT_NE(std::string(message.begin(), message.end()).find("page 2: interrupted (the page before it is saved in"),
+              std::string::npos)
+        << std::string(message.begin(), message.end());
+    EXPECT_EQ(RunOutput("tiffinfo '" + tif + "' 2>/dev/null | grep -c 'TIFF Directory'"), "1\n");
+    EXPECT_EQ(RunOutput("ls -A '" + (Dir / "") + "'"), "interrupt.sh\nstack.tif\nstatus\nstderr\n");
+}
+
 }  // namespace
