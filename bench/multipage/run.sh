@@ -41,6 +41,8 @@ echo "== 10-page 300-dpi colour scan from the feeder"
 area=(--resolution 300 --mode Color --area 0,0,200,200 --device-option 'test-picture=Color pattern')
 t=$(best "$scan" --batch --pages 10 "${area[@]}" "$work/scan.pdf")
 report "numerak-scan --batch (JPEG)" "$t" "$work/scan.pdf"
+t=$(best "$scan" --batch --pages 10 "${area[@]}" --pdf-images lossless "$work/scan-lossless.pdf")
+report "numerak-scan --batch --pdf-images lossless" "$t" "$work/scan-lossless.pdf"
 t=$(best bash -c "cd '$work' && scanimage -d test:0 --source 'Automatic Document Feeder' --format=png --batch=s%02d.png \
   --batch-count=10 --resolution 300 --mode Color -l 0 -t 0 -x 200 -y 200 --test-picture 'Color pattern' &&
   img2pdf s??.png -o scan-peer.pdf")

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -159,21 +160,55 @@ std::unique_ptr<TPdfArray> IndexedSpace(const TIEBitmap& bitmap) {
     return space;
 }
 
-// One row as PNG's Paeth filter makes it (the filter type byte, then each sample less its
-// prediction from the left, upper and upper-left samples): photos and scans deflate far better.
-void PaethRow(const std::vector<uint8_t>& current, const std::vector<uint8_t>& previous, size_t bytesPerPixel,
-              std::vector<uint8_t>& filtered) {
-    filtered[0] = 4;
-    for (size_t i = 0; i < current.size(); ++i) {
-        const int a = i >= bytesPerPixel ? current[i - bytesPerPixel] : 0;
-        const int b = previous[i];
-        const int c = i >= bytesPerPixel ? previous[i - bytesPerPixel] : 0;
-        const int p = a + b - c;
-        const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-        const int prediction = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-        filtered[i + 1] = uint8_t(current[i] - prediction);
+// One row through the PNG filter (None, Sub, Up or Paeth) that leaves the smallest sum of
+// absolute differences, as PNG encoders choose: the filter type byte, then each sample less its
+// prediction. Scans deflate far better so.
+class TRowPredictor {
+public:
+    TRowPredictor(size_t rowBytes, size_t bytesPerPixel)
+        : FBytesPerPixel(bytesPerPixel), FPrevious(rowBytes, 0), FBest(rowBytes + 1), FTrial(rowBytes + 1) {}
+
+    // The filtered form of row; row then becomes the row above the next.
+    const std::vector<uint8_t>& Filter(std::vector<uint8_t>& row) {
+        uint64_t best = UINT64_MAX;
+        for (uint8_t type = 0; type <= 4; ++type) {
+            if (type == 3) continue;  // Average seldom wins on scans
+            const uint64_t cost = Apply(type, row, FTrial);
+            if (cost < best) {
+                best = cost;
+                FBest.swap(FTrial);
+            }
+        }
+        FPrevious.swap(row);
+        return FBest;
     }
-}
+
+private:
+    uint64_t Apply(uint8_t type, const std::vector<uint8_t>& row, std::vector<uint8_t>& out) const {
+        out[0] = type;
+        uint64_t cost = 0;
+        for (size_t i = 0; i < row.size(); ++i) {
+            const int a = i >= FBytesPerPixel ? row[i - FBytesPerPixel] : 0;
+            const int b = FPrevious[i];
+            const int c = i >= FBytesPerPixel ? FPrevious[i - FBytesPerPixel] : 0;
+            int prediction = 0;
+            if (type == 1) prediction = a;
+            else if (type == 2) prediction = b;
+            else if (type == 4) {
+                const int p = a + b - c;
+                const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                prediction = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            }
+            const auto value = uint8_t(row[i] - prediction);
+            out[i + 1] = value;
+            cost += uint64_t(std::abs(int(int8_t(value))));
+        }
+        return cost;
+    }
+
+    size_t FBytesPerPixel;
+    std::vector<uint8_t> FPrevious, FBest, FTrial;
+};
 
 void EncodeFlate(const TIEBitmap& bitmap, TPdfImage& image) {
     const TImagePixelFormat format = bitmap.PixelFormat();
@@ -198,7 +233,8 @@ void EncodeFlate(const TIEBitmap& bitmap, TPdfImage& image) {
         attributes.AddItem("DecodeParms", std::move(parms));
     }
 
-    std::vector<uint8_t> current(width * colours), previous(width * colours, 0), filtered(width * colours + 1);
+    std::vector<uint8_t> current(width * colours);
+    TRowPredictor predictor(current.size(), colours);
     TRowDeflater deflater(image.Stream());
     for (int32_t y = 0; y < bitmap.Height(); ++y) {
         const uint8_t* in = bitmap.ScanLine(y);
@@ -218,9 +254,8 @@ void EncodeFlate(const TIEBitmap& bitmap, TPdfImage& image) {
             deflater.Put(current.data(), current.size());
             continue;
         }
-        PaethRow(current, previous, colours, filtered);
+        const std::vector<uint8_t>& filtered = predictor.Filter(current);
         deflater.Put(filtered.data(), filtered.size());
-        current.swap(previous);
     }
     deflater.Finish();
 }
