@@ -22,7 +22,7 @@ protected:
         ASSERT_TRUE(RunTool("pnmtotiff -lzw '" + (Dir / "colour.ppm") + "' > '" + (Dir / "p2.tif") + "'"));
         ASSERT_TRUE(RunTool("tiffcp '" + (Dir / "p1.tif") + "' '" + (Dir / "p2.tif") + "' '" + (Dir / "two.tif") + "'"));
         ASSERT_TRUE(RunTool("pgmramp -diagonal 90 70 | pnmtopng > '" + (Dir / "grey.png") + "'"));
-        ASSERT_TRUE(RunTool("ppmpat -camo 150 100 | pnmtojpeg --quality=90 > '" + (Dir / "photo.jpg") + "'"));
+        ASSERT_TRUE(RunTool("ppmpat -camo -randomseed=7 300 200 | pnmtojpeg --quality=90 > '" + (Dir / "photo.jpg") + "'"));
         Inputs = "'" + (Dir / "two.tif") + "' '" + (Dir / "grey.png") + "' '" + (Dir / "photo.jpg") + "'";
     }
 
