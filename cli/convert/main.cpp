@@ -3,10 +3,12 @@
 //   numerak-convert [--set Field=Value]... INPUT OUTPUT
 //   numerak-convert --info FILE
 //   numerak-convert [--set Field=Value]... --to EXT -o DIR [-j N] FILES...
+//   numerak-convert --merge OUTPUT INPUT... [--pdf-images lossless|jpeg[:QUALITY]] [--ocr LANG]
 //
 // Exit status: 0 success, 1 when a file failed (stderr names it and why), 2 bad usage. In the
 // batch form a file whose output name another file already takes counts as failed.
 
+#include "cli/convert/merge.h"
 #include "cli/convert/param_fields.h"
 #include "cli/convert/save_output.h"
 #include "conversion/batch_naming.h"
@@ -27,7 +29,8 @@ namespace {
 constexpr const char* Usage =
     "usage: numerak-convert [--set Field=Value]... INPUT OUTPUT\n"
     "       numerak-convert --info FILE\n"
-    "       numerak-convert [--set Field=Value]... --to EXT -o DIR [-j N] FILES...\n";
+    "       numerak-convert [--set Field=Value]... --to EXT -o DIR [-j N] FILES...\n"
+    "       numerak-convert --merge OUTPUT INPUT... [--pdf-images lossless|jpeg[:QUALITY]] [--ocr LANG]\n";
 
 struct TOptions {
     std::vector<std::pair<const TParamField*, std::string>> Sets;
@@ -122,6 +125,7 @@ int main(int argc, char** argv)
     IEInstallProgramLzwRoutines();
     TOptions o;
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (IsMergeCommand(args)) return RunMerge(args);
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& into) {

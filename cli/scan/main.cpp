@@ -3,11 +3,14 @@
 //   numerak-scan --list
 //   numerak-scan [--source NAME] [--resolution DPI] [--mode Color|Gray|Lineart]
 //                [--area L,T,R,B] [--device-option NAME=VALUE]... OUTPUT
+//   numerak-scan --batch [--pages N] [--duplex] [--pdf-images lossless|jpeg[:QUALITY]] [--ocr LANG]
+//                [the options above] OUTPUT.pdf|.tif
 //
 // The area is in millimetres. Device options without a TWAIN capability reach the SANE bridge
 // as NUMERAK_SANE_OPTIONS pairs, after any the environment already holds.
 // Exit status: 0 a page saved, 1 the scan or the save failed (stderr says why), 2 bad usage.
 
+#include "cli/scan/batch_scan.h"
 #include "scan/twain/source_fault.h"
 #include "formats/imageio/format_table.h"
 #include "formats/imageio/image_io.h"
@@ -29,7 +32,9 @@ constexpr const char* Usage =
     "usage: numerak-scan --list\n"
     "       numerak-scan [--source NAME] [--resolution DPI] [--mode Color|Gray|Lineart]\n"
     "                    [--area L,T,R,B] [--device-option NAME=VALUE]... OUTPUT\n"
-    "       (the area in millimetres)\n";
+    "       numerak-scan --batch [--pages N] [--duplex] [--pdf-images lossless|jpeg[:QUALITY]]\n"
+    "                    [--ocr LANG] [the options above] OUTPUT\n"
+    "       (the area in millimetres; a batch writes one .pdf, .tif or .tiff file)\n";
 
 // The modes by their TWAIN pixel types.
 struct TModeName {
@@ -46,6 +51,7 @@ struct TOptions {
     std::optional<TIEFrame> AreaMm;
     std::vector<std::string> DeviceOptions;
     std::string Output;
+    TBatchOptions Batch;
 };
 
 int BadUsage(const std::string& why)
@@ -78,7 +84,9 @@ std::string Parse(int argc, char** argv, TOptions& o)
             return true;
         };
         std::string v;
-        if (arg == "--list") {
+        if (std::string why; ParseBatchArgument(argc, argv, i, o.Batch, why)) {
+            if (!why.empty()) return why;
+        } else if (arg == "--list") {
             o.List = true;
         } else if (arg == "--source") {
             if (!value(o.Source) || o.Source.empty()) return "--source needs a name";
@@ -114,6 +122,7 @@ std::string Parse(int argc, char** argv, TOptions& o)
     }
     if (o.List) return o.Output.empty() ? "" : "--list takes no output file";
     if (o.Output.empty()) return "no output file";
+    if (const std::string why = CheckBatchOptions(o.Batch, o.Output); !why.empty() || o.Batch.Batch) return why;
     const TFileFormatInfo* format = IEFindFormatByExtension(IEFileExtension(o.Output));
     if (!format || !IECanWrite(*format)) return "cannot tell the format to write from the name " + o.Output;
     return {};
@@ -214,6 +223,7 @@ int Scan(TImageIO& io, const TOptions& o)
         params.Caps.UseFrame = true;
         params.Caps.Frame = {o.AreaMm->Left / 25.4, o.AreaMm->Top / 25.4, o.AreaMm->Right / 25.4, o.AreaMm->Bottom / 25.4};
     }
+    if (o.Batch.Batch) return ScanBatch(io, o.Batch, o.Output);
     const bool terminal = isatty(STDERR_FILENO);
     if (terminal)
         io.OnProgress = [](void*, int percent) { std::fprintf(stderr, "\rScanning... %3d%%", std::clamp(percent, 0, 100)); };

@@ -1,0 +1,126 @@
+#include "output/ocr/page_ocr.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+#include <vector>
+
+#include "formats/core/ie_bitmap.h"
+#include "formats/core/row_bits.h"
+
+namespace {
+
+std::vector<std::string> LanguageNames(const std::string& languages) {
+    std::vector<std::string> names;
+    std::stringstream parts(languages);
+    for (std::string name; std::getline(parts, name, '+');) names.push_back(name);
+    return names;
+}
+
+// Names become file names inside the data folder: letters, digits and '_' only.
+bool WellFormed(const std::string& languages) {
+    const std::vector<std::string> names = LanguageNames(languages);
+    return !names.empty() && languages.back() != '+' && std::all_of(names.begin(), names.end(), [](const std::string& n) {
+        return !n.empty() && std::all_of(n.begin(), n.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+    });
+}
+
+// The page as 8-bit grey rows, as the recogniser reads them best.
+std::vector<uint8_t> GreyPixels(const TIEBitmap& bitmap) {
+    const size_t width = size_t(bitmap.Width());
+    std::vector<uint8_t> grey(width * size_t(bitmap.Height()));
+    for (int32_t y = 0; y < bitmap.Height(); ++y) {
+        const uint8_t* in = bitmap.ScanLine(y);
+        uint8_t* out = grey.data() + size_t(y) * width;
+        switch (bitmap.PixelFormat()) {
+        case ipf1Bit:
+            for (size_t x = 0; x < width; ++x) out[x] = IEGetBit(in, int64_t(x)) ? 255 : 0;
+            break;
+        case ipf8Gray:
+            std::copy(in, in + width, out);
+            break;
+        case ipf16Gray:
+            for (size_t x = 0; x < width; ++x) out[x] = uint8_t(IEGetWord(in, int64_t(x)) >> 8);
+            break;
+        case ipf8Palette: {
+            const TRGB* palette = bitmap.Palette();
+            for (size_t x = 0; x < width; ++x) {
+                const TRGB c = palette ? palette[in[x]] : TRGB{in[x], in[x], in[x]};
+                out[x] = uint8_t((c.r * 77 + c.g * 150 + c.b * 29) >> 8);
+            }
+            break;
+        }
+        default:
+            for (size_t x = 0; x < width; ++x, in += 3) out[x] = uint8_t((in[2] * 77 + in[1] * 150 + in[0] * 29) >> 8);
+        }
+    }
+    return grey;
+}
+
+// The baseline of the word's line under the word's middle, and the line's height.
+void LineOf(const tesseract::ResultIterator& it, TPageWord& word) {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0, left = 0, top = 0, right = 0, bottom = 0;
+    if (!it.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) ||
+        !it.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+        return;
+    const int middle = (word.Left + word.Right) / 2;
+    word.Baseline = x2 != x1 ? y1 + (y2 - y1) * (middle - x1) / (x2 - x1) : y1;
+    word.LineHeight = bottom - top;
+}
+
+}  // namespace
+
+struct TPageOcr::TEngine {
+    tesseract::TessBaseAPI Api;
+    ~TEngine() { Api.End(); }
+};
+
+std::string OcrLanguagePackages(const std::string& languages) {
+    std::string packages;
+    for (const std::string& name : LanguageNames(languages)) {
+        std::string package = "tesseract-ocr-" + name;
+        std::replace(package.begin(), package.end(), '_', '-');
+        std::transform(package.begin(), package.end(), package.begin(), [](unsigned char c) { return std::tolower(c); });
+        packages += (packages.empty() ? "" : ", ") + package;
+    }
+    return packages;
+}
+
+TPageOcr::TPageOcr(const std::string& languages) : FEngine(std::make_unique<TEngine>()) {
+    if (!WellFormed(languages))
+        throw EOcrError("\"" + languages + "\" is not an OCR language (use names such as fra, eng or fra+eng)");
+    tesseract::TessBaseAPI& api = FEngine->Api;
+    // The engine's own notes on stderr would only repeat what the error below says.
+    api.SetVariable("debug_file", "/dev/null");
+    if (api.Init(nullptr, languages.c_str(), tesseract::OEM_DEFAULT) != 0)
+        throw EOcrError("no OCR language data for \"" + languages + "\": install " + OcrLanguagePackages(languages));
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+}
+
+TPageOcr::~TPageOcr() = default;
+
+TPageWords TPageOcr::Recognize(const TIEBitmap& bitmap, int dpi) {
+    TPageWords words;
+    if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return words;
+    tesseract::TessBaseAPI& api = FEngine->Api;
+    const std::vector<uint8_t> grey = GreyPixels(bitmap);
+    api.SetImage(grey.data(), bitmap.Width(), bitmap.Height(), 1, bitmap.Width());
+    if (dpi > 0) api.SetSourceResolution(dpi);
+    if (api.Recognize(nullptr) != 0) throw EOcrError("text recognition failed");
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (it) {
+        do {
+            const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+            TPageWord word;
+            if (!text || !it->BoundingBox(tesseract::RIL_WORD, &word.Left, &word.Top, &word.Right, &word.Bottom)) continue;
+            word.Text = text.get();
+            LineOf(*it, word);
+            if (!word.Text.empty()) words.push_back(std::move(word));
+        } while (it->Next(tesseract::RIL_WORD));
+    }
+    api.Clear();
+    return words;
+}
