@@ -391,6 +391,9 @@ private:
     void EnableAfterScan();
     // The save dialog on "Capture", the overwrite question and the caption.
     void SaveScan();
+    // Scan and Print, and the first half of All in One: the scan, then the copies printed;
+    // false when no image arrived.
+    bool ScanAndPrint();
     QWidget* FScanFrontSheet = nullptr;
 
     // Documents (documents/document_tabs.cpp)

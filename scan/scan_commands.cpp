@@ -113,24 +113,23 @@ void TForm1::SpeedButton4Click()
     SaveScan();
 }
 
-void TForm1::SpeedButton3Click()
+bool TForm1::ScanAndPrint()
 {
     const int copies = UpDown1->Position();
-    if (!ScanIntoNewDocument(QStringLiteral("Acquisition en cours..."))) return;
+    if (!ScanIntoNewDocument(QStringLiteral("Acquisition en cours..."))) return false;
     SetStatusText(QString());
     PrintLoop(copies);
     SetStatusText(QString());
     EnableAfterScan();
-    setWindowTitle(CaptionPrefix + QStringLiteral("Capture Scanner"));
+    return true;
+}
+
+void TForm1::SpeedButton3Click()
+{
+    if (ScanAndPrint()) setWindowTitle(CaptionPrefix + QStringLiteral("Capture Scanner"));
 }
 
 void TForm1::SpeedButton7Click()
 {
-    const int copies = UpDown1->Position();
-    if (!ScanIntoNewDocument(QStringLiteral("Acquisition en cours..."))) return;
-    SetStatusText(QString());
-    PrintLoop(copies);
-    SetStatusText(QString());
-    EnableAfterScan();
-    SaveScan();
+    if (ScanAndPrint()) SaveScan();
 }

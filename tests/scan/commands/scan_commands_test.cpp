@@ -7,6 +7,7 @@
 #include "platform/twain/sim/twain_sim.h"
 #include "platform/view/image_view.h"
 #include "scan/colour_names.h"
+#include "tests/scan/twain/sim_fixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,27 +20,10 @@
 
 #include <cstdlib>
 
+using twain_test::Enumeration;
+using twain_test::One;
+
 namespace {
-
-TSimCapability One(TW_UINT16 type, double value)
-{
-    TSimCapability c;
-    c.ConType = TWON_ONEVALUE;
-    c.ItemType = type;
-    c.Current = value;
-    return c;
-}
-
-TSimCapability Enumeration(TW_UINT16 type, std::vector<double> items, TW_UINT32 current)
-{
-    TSimCapability c;
-    c.ConType = TWON_ENUMERATION;
-    c.ItemType = type;
-    c.Items = std::move(items);
-    c.CurrentIndex = current;
-    c.Current = c.Items.at(current);
-    return c;
-}
 
 // A flatbed delivering a 6 x 3 RGB page at 200 dpi in one strip.
 TSimSource Flatbed(const std::string& name, std::vector<double> pixelTypes = {0, 1, 2}, TW_UINT32 currentType = 2)
