@@ -114,10 +114,39 @@ int ScanBatch(TImageIO& io, const TBatchOptions& batch, const std::string& outpu
         if (terminal) std::fprintf(stderr, "\rPage %d: scanning... %3d%%", page, std::clamp(percent, 0, 100));
     };
     std::string failure;
-    for (; batch.Pages == 0 || page <= batch.Pages; ++page) {
-        const bool scanned = !Interrupted && io.ScanToImage();
+    // Stores the image just scanned as the current page; false, with failure set, when it
+    // cannot be stored.
+    const auto store = [&] {
         if (terminal) std::fprintf(stderr, "\r\033[K");
+        try {
+            file->AddPage(*io.IEBitmap(), io.Params);
+        } catch (const EMultiPageError& e) {
+            failure = std::string("cannot store it: ") + e.what();
+            return false;
+        }
+        std::cerr << "Page " << page << " scanned\n";
+        return true;
+    };
+    const auto wantMore = [&] { return !Interrupted && (batch.Pages == 0 || page < batch.Pages); };
+    // A source that feeds on by itself gives every sheet in one session; another gives one
+    // image per session.
+    bool lastStored = false;  // the session's last image went through the hook already
+    params.OnMorePages = [&] {
+        lastStored = true;
+        if (!store() || !wantMore()) return false;
+        ++page;
+        lastStored = false;
+        return true;
+    };
+    struct TResetHook {
+        TIETWainParams& params;
+        ~TResetHook() { params.OnMorePages = nullptr; }
+    } resetHook{params};
+    for (;;) {
+        const bool scanned = !Interrupted && io.ScanToImage();
+        if (!failure.empty()) break;
         if (!scanned) {
+            if (terminal) std::fprintf(stderr, "\r\033[K");
             const TTwainOutcome outcome = params.LastOutcome;
             const std::string why = LastSourceFault(params);
             // No paper after the first page is the normal end of the stack.
@@ -125,13 +154,14 @@ int ScanBatch(TImageIO& io, const TBatchOptions& batch, const std::string& outpu
             failure = Interrupted ? "interrupted" : outcome.Cancelled ? "scan cancelled" : why.empty() ? "the scanner delivered no image" : why;
             break;
         }
-        try {
-            file->AddPage(*io.IEBitmap(), io.Params);
-        } catch (const EMultiPageError& e) {
-            failure = std::string("cannot store it: ") + e.what();
+        if (!lastStored && !store()) break;
+        if (Interrupted) {
+            ++page;
+            failure = "interrupted";
             break;
         }
-        std::cerr << "Page " << page << " scanned\n";
+        if (params.LastOutcome.WholeFeeder || !wantMore()) break;
+        ++page;
     }
     const int saved = file->PageCount();
     if (saved == 0) return Failed("page 1: " + failure + " (nothing written to " + output + ")");

@@ -1,7 +1,7 @@
 #pragma once
-// numerak-scan --batch: every page of the feeder into one multi-page TIFF or PDF. The source
-// takes one image per session, so each page is a session of its own; the batch ends when the
-// feeder reports no paper or after the number of pages asked for.
+// numerak-scan --batch: every page of the feeder into one multi-page TIFF or PDF. A source that
+// feeds on gives all its sheets in one session; with another, each page is a session of its
+// own. The batch ends when the feeder reports no paper or after the number of pages asked for.
 
 #include <string>
 

@@ -27,7 +27,7 @@ bool TImageIO::ScanToImage()
         session.IOParams = &Params;
         session.Progress = {OnProgress, this, &Aborting};
         result = session.IETW_Acquire();
-        params.LastOutcome = {result, !result && !session.Failed, session.LastConditionCode};
+        params.LastOutcome = {result, !result && !session.Failed, session.LastConditionCode, session.WholeFeeder};
     } catch (const std::exception&) {
         // Out of memory or a failing window layer: the scan simply did not happen.
         result = false;

@@ -381,6 +381,9 @@ void TTwainSession::IETW_SetCapabilities()
         Mechanism = tmNative;
     }
 
+    // A batch takes every sheet of the feeder in one enabling.
+    session.WholeFeeder = session.Params.OnMorePages && Supported(session, CAP_XFERCOUNT) &&
+                          SendOne(session, CAP_XFERCOUNT, TWTY_INT16, TW_UINT16(-1));
     SetOnBoolCapability(session, CAP_FEEDERENABLED, caps.UseFeeder);
     if (caps.UseFeeder) SetOnBoolCapability(session, CAP_AUTOFEED, caps.FeedAutomatically);
     if (caps.Orientations.ChangedAny()) SetIntegerAsUINT16Capability(session, ICAP_ORIENTATION, caps.Orientations);

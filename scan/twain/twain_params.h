@@ -8,6 +8,7 @@
 #include "platform/twain/twain_types.h"
 #include "scan/twain/capability_list.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ struct TTwainOutcome {
     // Ended without an image and without a failure: the user cancelled or closed the driver.
     bool Cancelled = false;
     TW_UINT16 ConditionCode = TWCC_SUCCESS;
+    // The source took on to give every sheet of its feeder in this one acquisition.
+    bool WholeFeeder = false;
 };
 
 class TIETWainParams {
@@ -80,6 +83,10 @@ public:
 
     TTwainCapabilities Caps;
     TTwainOutcome LastOutcome;
+    // Set for a feeder batch: called with each image but the last while the source has more
+    // sheets, and the session goes on to the next one while it returns true. Unset, a scan
+    // takes one image.
+    std::function<bool()> OnMorePages;
 
     // Reading accessors: the selected source's capabilities are read first when not ready.
     TIEDoubleList& ResolutionX() { return Ready().ResolutionX; }

@@ -339,14 +339,38 @@ TTwainSession::TInfoResult TTwainSession::PrepareImage(TW_IMAGEINFO& info)
 
 void TTwainSession::IETW_XferReady()
 {
-    TW_IMAGEINFO info{};
-    const TInfoResult prepared = PrepareImage(info);
-    if (prepared == TInfoResult::Failed) return;
-    const bool native = Mechanism == tmNative || info.PixelType > TWPT_RGB || info.Planar || info.Compression;
-    if (native) NativeTransfer();
-    else MemoryTransfer(info);
+    for (;;) {
+        TW_IMAGEINFO info{};
+        const TInfoResult prepared = PrepareImage(info);
+        if (prepared == TInfoResult::Failed) return;
+        const bool native = Mechanism == tmNative || info.PixelType > TWPT_RGB || info.Planar || info.Compression;
+        if (native) NativeTransfer();
+        else MemoryTransfer(info);
+        if (!TransferDone || !Params.OnMorePages || !EndTransferWithMorePending()) break;
+        FinishImage();
+        if (!Params.OnMorePages()) break;
+        TransferDone = false;
+        NativeImage = false;
+    }
     StopLoop = true;
     IETW_AbortAllPendingXfers();
+}
+
+bool TTwainSession::EndTransferWithMorePending()
+{
+    if (State == 7) {
+        PendingXfers = TW_PENDINGXFERS{};
+        const bool ended = CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &PendingXfers);
+        State = ended && PendingXfers.Count == 0 ? 5 : 6;
+    }
+    return State == 6;
+}
+
+void TTwainSession::FinishImage()
+{
+    // Raw bits of a source that keeps white at 0 are turned round; a DIB was decoded through
+    // its own colour table and is right already.
+    if (InvertBlackWhite && !NativeImage && Bitmap->PixelFormat() == ipf1Bit) InvertBits(*Bitmap);
 }
 
 void TTwainSession::NativeTransfer()
@@ -441,11 +465,16 @@ void TTwainSession::MemoryTransfer(const TW_IMAGEINFO& info)
             State = 7;
             TransferDone = true;
             if (!collected.empty() || undetermined) {
-                PendingXfers = TW_PENDINGXFERS{};
-                const bool ended = CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &PendingXfers);
-                State = ended && PendingXfers.Count == 0 ? 5 : 6;
+                // Within a batch the final size is asked before ending the transfer, since
+                // ending it may already start the next sheet.
                 TW_IMAGEINFO final{};
-                if (PrepareImage(final) != TInfoResult::Allocated) {
+                const bool askFirst = bool(Params.OnMorePages);
+                bool sized = askFirst && PrepareImage(final) == TInfoResult::Allocated;
+                if (!askFirst || sized) {
+                    EndTransferWithMorePending();
+                    if (!askFirst) sized = PrepareImage(final) == TInfoResult::Allocated;
+                }
+                if (!sized) {
                     TransferDone = false;  // the source never told the final size
                     break;
                 }
@@ -547,8 +576,6 @@ bool TTwainSession::IETW_Acquire()
     IETW_CloseSource();
     IETW_CloseSourceManager();
     IETW_UnloadSourceManager(false);
-    // Raw bits of a source that keeps white at 0 are turned round; a DIB was decoded through
-    // its own colour table and is right already.
-    if (InvertBlackWhite && !NativeImage && Bitmap->PixelFormat() == ipf1Bit) InvertBits(*Bitmap);
+    if (TransferDone) FinishImage();
     return TransferDone;
 }

@@ -51,6 +51,8 @@ public:
     bool InTransfer = false;
     // The image came as a DIB, whose colour table already says which bit is black.
     bool NativeImage = false;
+    // The source accepted to transfer every sheet of its feeder in this session.
+    bool WholeFeeder = false;
     TIEBitmap* Bitmap = nullptr;
     TIOParamsVals* IOParams = nullptr;
     TTwainProgress Progress;
@@ -77,6 +79,9 @@ public:
     void IETW_DisableSource();
     void IETW_CloseSource();
     void IETW_AbortAllPendingXfers();
+    // Ends a finished transfer; true when the source has another image ready to transfer.
+    bool EndTransferWithMorePending();
+    void FinishImage();
     // The negotiation; also decides Mechanism.
     void IETW_SetCapabilities();
     // Offers one turn of the loop to the source; true when the source claimed it.

@@ -85,6 +85,23 @@ TEST_F(BatchScan, FeederPagesGoIntoOneTiffAndOnePdfEqualToScanimages)
     EXPECT_EQ(PeerDecode(Dir, Dir / "colour-000.png"), PeerDecode(Dir, Dir / "ref1.pnm"));
 }
 
+TEST_F(BatchScan, WithoutAPageCountTheBatchEndsWhenTheFeederRunsEmpty)
+{
+    ASSERT_TRUE(RunTool("cd '" + (Dir / "") + "' && scanimage -d test:0 --source 'Automatic Document Feeder' --format=pnm "
+                        "--batch=ref%d.pnm --resolution 50 --mode Gray --test-picture 'Color pattern' >/dev/null 2>&1"));
+    const std::string sheets = RunOutput("ls '" + (Dir / "") + "' | grep -c '^ref'");
+    ASSERT_GT(std::stoi(sheets), 1);
+    const std::string tif = Dir / "stack.tif";
+    ASSERT_EQ(Scan(std::string("--batch --mode Gray") + Picture + "'" + tif + "'"), 0) << Err;
+    EXPECT_NE(Err.find(sheets.substr(0, sheets.size() - 1) + " pages saved in"), std::string::npos) << Err;
+    EXPECT_EQ(RunOutput("tiffinfo '" + tif + "' 2>/dev/null | grep -c 'TIFF Directory'"), sheets);
+    const int last = std::stoi(sheets) - 1;
+    EXPECT_EQ(PeerDecode(Dir, tif + "[" + std::to_string(last) + "]"),
+              PeerDecode(Dir, Dir / ("ref" + std::to_string(last + 1) + ".pnm")));
+}
+
+// SANE's test device cannot jam on a later sheet only (its fault applies to every sheet), so a
+// jam is shown on the first one.
 TEST_F(BatchScan, FaultsBeforeTheFirstPageAndRefusalsWriteNothing)
 {
     struct Case { std::string Arguments; int Status; std::vector<const char*> Messages; };

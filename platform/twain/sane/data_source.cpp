@@ -162,6 +162,7 @@ TW_UINT16 TSaneDataSource::EnableSource(const TW_USERINTERFACE& ui)
     if (FState != 4) return Fail(TWCC_SEQERROR);
     FFault = {};
     FImage.reset();
+    FTransferred = 0;
     FPendingMessage = MSG_NULL;
     // Options without a capability go last, so that they act on the negotiated mode.
     TOptionPairs pairs;
@@ -248,7 +249,8 @@ TW_UINT16 TSaneDataSource::ImageInfo(TW_IMAGEINFO& ii)
     ii.XResolution = ii.YResolution = DoubleToFix32(FResolution);
     ii.ImageWidth = FImage->Width;
     // A length the device did not announce stays unknown until the transfer is over.
-    ii.ImageLength = FImage->LengthAnnounced || FState == 5 ? FImage->Lines : -1;
+    const bool over = FState == 5 || (FState == 7 && FReader && FReader->AllTaken());
+    ii.ImageLength = FImage->LengthAnnounced || over ? FImage->Lines : -1;
     const TPixelKind kind = FImage->Kind;
     ii.SamplesPerPixel = kind == TPixelKind::Rgb ? 3 : 1;
     for (int i = 0; i < ii.SamplesPerPixel; ++i) ii.BitsPerSample[i] = kind == TPixelKind::BlackWhite ? 1 : 8;
@@ -362,16 +364,39 @@ TW_UINT16 TSaneDataSource::PendingXfers(TW_UINT16 msg, TW_PENDINGXFERS& pending)
         pending.Count = FState >= 6 ? 1 : 0;
         return TWRC_SUCCESS;
     case MSG_ENDXFER:
-    case MSG_RESET:
+    case MSG_RESET: {
         if (FState < 6 || (msg == MSG_RESET && FState != 6)) return Fail(TWCC_SEQERROR);
-        // One image per enabling: the scan ends here, whatever is left of it.
+        const bool complete = msg == MSG_ENDXFER && FState == 7 && FReader && FReader->AllTaken();
+        // The scan ends here, whatever is left of it.
         StopScan();
         pending.Count = 0;
         FState = 5;
+        if (complete) {
+            ++FTransferred;
+            if (FeedNextSheet()) {
+                pending.Count = FCaps.XferCount < 0 ? TW_UINT16(0xFFFF) : TW_UINT16(FCaps.XferCount - FTransferred);
+                FState = 6;
+            }
+        }
         return TWRC_SUCCESS;
+    }
     default:
         return Fail(TWCC_BADPROTOCOL);
     }
+}
+
+bool TSaneDataSource::FeedNextSheet()
+{
+    if (!FCaps.FeederSelected() || (FCaps.XferCount >= 0 && FTransferred >= FCaps.XferCount)) return false;
+    StartScan();
+    FXferReadySent = true;  // with a pending count the application transfers without waiting
+    WaitFor([&] { return FReader->Phase() != TScanReader::TPhase::Starting; });
+    // An empty feeder is the end of the stack; any other fault is kept for the next
+    // transfer, which then says what happened to that sheet.
+    if (FUserCancelled || FReader->Phase() != TScanReader::TPhase::Failed || FReader->Failure() != TSaneStatus::NoDocs)
+        return true;
+    StopScan();
+    return false;
 }
 
 TW_UINT16 TSaneDataSource::ImageLayout(TW_UINT16 msg, TW_IMAGELAYOUT& layout)

@@ -48,6 +48,9 @@ private:
     TW_UINT16 MemXfer(TW_IMAGEMEMXFER& strip);
     TW_UINT16 NativeXfer(TW_HANDLE& dib);
     TW_UINT16 PendingXfers(TW_UINT16 msg, TW_PENDINGXFERS& pending);
+    // After an image, with more wanted from the feeder: starts the next sheet; false when
+    // the feeder is empty.
+    bool FeedNextSheet();
     TW_UINT16 ImageLayout(TW_UINT16 msg, TW_IMAGELAYOUT& layout);
     TW_UINT16 Status(TW_UINT16 dat, TW_MEMREF data);
     // A fault of the reader as this transfer's result.
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<TScanDialog> FDialog;
     bool FUserCancelled = false;
     bool FXferReadySent = false;
+    int FTransferred = 0;  // images taken since the source was enabled
     TW_UINT16 FPendingMessage = MSG_NULL;
     double FResolution = 0;
     // The image of the transfer in hand, kept after it ends for a last DAT_IMAGEINFO.

@@ -286,6 +286,8 @@ void TSourceCapabilities::BuildTable()
         {ICAP_BRIGHTNESS, scaled(&TSaneOptions::Brightness, LevelScale), setScaled("brightness", &TSaneOptions::Brightness, LevelScale)},
         {ICAP_CONTRAST, scaled(&TSaneOptions::Contrast, LevelScale), setScaled("contrast", &TSaneOptions::Contrast, LevelScale)},
         {ICAP_THRESHOLD, scaled(&TSaneOptions::Threshold, ThresholdScale), setScaled("threshold", &TSaneOptions::Threshold, ThresholdScale)},
+        {CAP_XFERCOUNT, [this] { return TCapValue::One(TWTY_INT16, TW_UINT32(TW_UINT16(TW_INT16(XferCount)))); },
+         [this](double v) { return (v == -1 || (v >= 1 && v <= 0x7fff)) && ((XferCount = int(v)), true); }},
         {CAP_INDICATORS, [this] { return OneBool(ShowIndicators); }, [this](double v) { return (ShowIndicators = v != 0), true; }},
         {CAP_UICONTROLLABLE, [] { return OneBool(true); }, nullptr},
         {CAP_DEVICEONLINE, [] { return OneBool(true); }, nullptr},

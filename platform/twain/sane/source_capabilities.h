@@ -35,6 +35,11 @@ public:
     bool ShowIndicators = true;
     bool Vanilla = false;  // 1-bit rows with 1 = black
     bool MemoryTransfer = false;
+    // Images the application takes per enabling, -1 for as many as the feeder holds. One
+    // unless asked: a further sheet is fed only for an application that wants it.
+    int XferCount = 1;
+
+    bool FeederSelected() const;
 
     // Pixel types this device offers, in TWAIN's order.
     std::vector<TW_UINT16> PixelTypes() const;
@@ -50,7 +55,6 @@ private:
     const TCapRow* Find(TW_UINT16 cap) const;
     bool SetResolution(double dpi);
     bool SetSource(bool feeder, bool duplex);
-    bool FeederSelected() const;
     bool DuplexSelected() const;
 
     TSaneDevice& FDevice;

@@ -226,4 +226,50 @@ TEST_F(SourceCaps, SettingsReachTheDeviceAndReadBack)
     EXPECT_EQ(Source->Entry(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout), TWRC_FAILURE);
 }
 
+// Takes one whole image natively: MSG_XFERREADY (unless the source is already in state 6),
+// the transfer, then MSG_ENDXFER. The pending count after it; -2 when something failed.
+int TransferOne(TSaneDataSource& source, bool waitForReady)
+{
+    TW_EVENT event{};
+    for (int i = 0; waitForReady && i < 5000 && event.TWMessage != MSG_XFERREADY; ++i) {
+        source.Entry(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
+        if (event.TWMessage != MSG_XFERREADY) usleep(1000);
+    }
+    if (waitForReady && event.TWMessage != MSG_XFERREADY) return -2;
+    TW_HANDLE dib = nullptr;
+    const TW_UINT16 rc = source.Entry(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib);
+    std::free(dib);
+    if (rc != TWRC_XFERDONE) return -2;
+    TW_PENDINGXFERS pending{};
+    if (source.Entry(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) return -2;
+    return TW_INT16(pending.Count);
+}
+
+TEST_F(SourceCaps, TheFeederGoesOnOnlyForAnApplicationThatAsksForEverySheet)
+{
+    setenv("NUMERAK_SANE_OPTIONS", "resolution=25", 1);
+    TW_USERINTERFACE ui{0, 0, nullptr};
+    ASSERT_EQ(Set(CAP_FEEDERENABLED, TWTY_BOOL, 1), TWRC_SUCCESS);
+    EXPECT_EQ(Current(CAP_XFERCOUNT), 1);
+    // One image per enabling unless asked: no further sheet is fed.
+    ASSERT_EQ(Source->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    EXPECT_EQ(TransferOne(*Source, true), 0);
+    ASSERT_EQ(Source->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+
+    // Every sheet: the test feeder holds ten, one of them taken above; the source says when
+    // it has run empty.
+    EXPECT_EQ(Set(CAP_XFERCOUNT, TWTY_INT16, 0), TWRC_FAILURE);
+    ASSERT_EQ(Set(CAP_XFERCOUNT, TWTY_INT16, -1), TWRC_SUCCESS);
+    EXPECT_EQ(Current(CAP_XFERCOUNT), -1);
+    ASSERT_EQ(Source->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui), TWRC_SUCCESS);
+    std::vector<int> counts;
+    for (int i = 0; i < 12; ++i) {
+        counts.push_back(TransferOne(*Source, i == 0));
+        if (counts.back() != -1) break;
+    }
+    EXPECT_EQ(counts, std::vector<int>({-1, -1, -1, -1, -1, -1, -1, -1, 0}));
+    ASSERT_EQ(Source->Entry(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &ui), TWRC_SUCCESS);
+    unsetenv("NUMERAK_SANE_OPTIONS");
+}
+
 } // namespace
