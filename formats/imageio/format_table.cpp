@@ -7,6 +7,7 @@
 #include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
 #include "formats/pxm/pxm.h"
+#include "formats/tga/tga.h"
 #include "formats/tiff/tiff.h"
 
 #include <algorithm>
@@ -80,7 +81,8 @@ void WriteTiffRow(const TWriteArgs& a) { WriteTiff(a); }
 
 const std::vector<TFileFormatInfo>& IEFileFormats()
 {
-    // Icons, cursors, metafiles, Targa and JPEG 2000 are recognised or routed but have no codec.
+    // Icons, cursors, metafiles and JPEG 2000 are recognised or routed but have no codec; Targa has
+    // no signature and is found by its extension.
     static const std::vector<TFileFormatInfo> table = {
         {ftTIFF, "TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F", "", kSignature, IsTiff, ReadTiffRow, WriteTiffRow, false},
         {ftGIF, "CompuServe Bitmap", "GIF", "", kSignature, IsGif, ReadGifRow, WriteGif, true},
@@ -93,7 +95,7 @@ const std::vector<TFileFormatInfo>& IEFileFormats()
         {ftWMF, "Windows Metafile", "WMF", "", kSignature, nullptr, nullptr, nullptr, false},
         {ftEMF, "Enhanced Windows Metafile", "EMF", "", kSignature, nullptr, nullptr, nullptr, false},
         // ".win" is routed to Targa though the row does not list it.
-        {ftTGA, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX", "WIN", kSignature, nullptr, nullptr, nullptr, false},
+        {ftTGA, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX", "WIN", kSignature, nullptr, ReadTga, WriteTga, false},
         {ftPXM, "Portable Pixmap, GreyMap, BitMap", "PXM;PPM;PGM;PBM", "", kHeader, IsPxmStream, ReadPxm, WritePxm,
          false},
         {ftJP2, "JPEG2000", "JP2", "", kAfterLoose, IsJp2File, nullptr, nullptr, false},
