@@ -180,15 +180,14 @@ INSTANTIATE_TEST_SUITE_P(Languages, TSaveAsTest,
 TEST_F(TOpenSaveTest, SaveDialogTypesAndExtensionRules)
 {
     const QStringList types = SaveImageFilter().split(";;");
-    // Targa has no writer, so it is not offered.
-    ASSERT_EQ(types.size(), 11);
+    ASSERT_EQ(types.size(), 12);
     EXPECT_EQ(types[0], "JPEG Bitmap (JPG) (*.jpg)");
     EXPECT_EQ(types[4], "Windows Bitmap (BMP) (*.bmp)");
-    EXPECT_EQ(types[6], "Portable PixMap (PXM) (*.pxm)");
-    EXPECT_EQ(types[10], "Compuserve Bitmap (GIF) (*.gif)");
-    EXPECT_FALSE(SaveImageFilter().contains("TGA"));
+    EXPECT_EQ(types[6], "Targa Bitmap (TGA) (*.tga)");
+    EXPECT_EQ(types[7], "Portable PixMap (PXM) (*.pxm)");
+    EXPECT_EQ(types[11], "Compuserve Bitmap (GIF) (*.gif)");
     const std::tuple<QString, int, QString> renames[] = {
-        {"Image 0", 2, "Image 0.tif"}, {"scan.v2.bmp", 1, "scan.jpg"}, {"photo.jpg", 11, "photo.gif"},
+        {"Image 0", 2, "Image 0.tif"}, {"scan.v2.bmp", 1, "scan.jpg"}, {"photo.jpg", 12, "photo.gif"},
         {"/opt/scan.d/Image 0.bmp", 2, "/opt/scan.d/Image 0.tif"}};  // the full name that save all leaves
     for (const auto& [name, type, expected] : renames) EXPECT_EQ(NameForSaveType(name, type), expected);
     EXPECT_EQ(WithSaveTypeExtension("Image 0", 5), "Image 0.bmp");
@@ -205,7 +204,7 @@ TEST_F(TOpenSaveTest, SaveDialogTypesAndExtensionRules)
 TEST_F(TOpenSaveTest, DefaultFormatPreselectsTheSaveType)
 {
     Open(MakeBmp("page.bmp", 5, 5));
-    const std::pair<int, int> cases[] = {{0, 2}, {1, 5}, {2, 1}, {3, 4}, {4, 11}};
+    const std::pair<int, int> cases[] = {{0, 2}, {1, 5}, {2, 1}, {3, 4}, {4, 12}};
     for (auto [item, filterIndex] : cases) {
         Form->formats->SetItemIndex(item);
         Form->formatsClick();
@@ -304,7 +303,7 @@ TEST_F(TOpenSaveTest, UnwritableNameWritesNothingAndStaysModified)
 {
     Open(MakeBmp("page.bmp", 4, 4));
     Form->Ngatif1_oldClick();
-    for (const char* name : {"out.tga", "out.xyz"}) {
+    for (const char* name : {"out.ico", "out.xyz"}) {
         Script->ChooseSave(WorkPath(name)).Answer(TModalResult::mrOk);
         Form->Enregistrersous1_oldClick();
         EXPECT_FALSE(QFileInfo::exists(WorkPath(name)));
