@@ -91,7 +91,8 @@ TEST_F(TOpenSaveTest, FailedLoadsAreReported)
 {
     Open(MakeBmp("kept.bmp", 8, 8));
     const QString unknown = WorkPath("notes.xyz"), fake = WorkPath("fake.bmp"), truncated = WorkPath("cut.bmp");
-    for (const QString& p : {unknown, fake}) {
+    const QString metafile = WorkPath("drawing.wmf"), video = WorkPath("clip.avi");
+    for (const QString& p : {unknown, fake, metafile, video}) {
         QFile f(p);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("this is not an image at all");
@@ -112,6 +113,9 @@ TEST_F(TOpenSaveTest, FailedLoadsAreReported)
     const TCase cases[] = {
         {unknown, 1, "aucun lecteur"},
         {fake, 1, "Windows Bitmap"},
+        // Known formats without a reader are named as not supported rather than damaged.
+        {metafile, 1, "le format Windows Metafile n'est pas pris en charge"},
+        {video, 1, "le format Video for Windows (AVI) n'est pas pris en charge"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Path.toStdString());
