@@ -2,6 +2,7 @@
 
 #include "formats/bmp/bmp.h"
 #include "formats/gif/gif.h"
+#include "formats/ico/ico.h"
 #include "formats/imageio/jpeg_metadata.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/pcx/pcx.h"
@@ -81,16 +82,16 @@ void WriteTiffRow(const TWriteArgs& a) { WriteTiff(a); }
 
 const std::vector<TFileFormatInfo>& IEFileFormats()
 {
-    // Icons, cursors, metafiles and JPEG 2000 are recognised or routed but have no codec; Targa has
-    // no signature and is found by its extension.
+    // Metafiles and JPEG 2000 are recognised or routed but have no codec, icons and cursors have
+    // no writer; Targa has no signature and is found by its extension.
     static const std::vector<TFileFormatInfo> table = {
         {ftTIFF, "TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F", "", kSignature, IsTiff, ReadTiffRow, WriteTiffRow, false},
         {ftGIF, "CompuServe Bitmap", "GIF", "", kSignature, IsGif, ReadGifRow, WriteGif, true},
         {ftJPEG, "JPEG Bitmap", "JPG;JPEG;JPE", "", kLoose, IsJpeg, ReadJpegRow, WriteJpegRow, false},
         {ftPCX, "PaintBrush", "PCX", "", kSignature, IsPcx, ReadPcx, WritePcx, false},
         {ftBMP, "Windows Bitmap", "BMP;DIB;RLE", "", kSignature, IsBmp, ReadBmp, WriteBmp, false},
-        {ftICO, "Windows Icon", "ICO", "", kDirectory, IsIcon, nullptr, nullptr, false},
-        {ftCUR, "Windows Cursor", "CUR", "", kDirectory, IsCursor, nullptr, nullptr, false},
+        {ftICO, "Windows Icon", "ICO", "", kDirectory, IsIcon, ReadIco, nullptr, false},
+        {ftCUR, "Windows Cursor", "CUR", "", kDirectory, IsCursor, ReadCur, nullptr, false},
         {ftPNG, "Portable Network Graphics", "PNG", "", kSignature, IsPngStream, ReadPngRow, WritePng, true},
         {ftWMF, "Windows Metafile", "WMF", "", kSignature, nullptr, nullptr, nullptr, false},
         {ftEMF, "Enhanced Windows Metafile", "EMF", "", kSignature, nullptr, nullptr, nullptr, false},

@@ -78,7 +78,7 @@ TEST(DispatchTest, FormatTableOrderAndGifCapability)
     EXPECT_EQ(IEFindFormatByExtension("win"), nullptr);
     EXPECT_FALSE(IECanWrite(*IEFindFormatByType(ftCUR)));
     // Rows without a codec say so, and the lists offered to users leave them out.
-    for (TImageFileType type : {ftICO, ftCUR, ftWMF, ftEMF, ftJP2, ftJ2K}) {
+    for (TImageFileType type : {ftWMF, ftEMF, ftJP2, ftJ2K}) {
         EXPECT_FALSE(IECanRead(*IEFindFormatByType(type))) << type;
         EXPECT_FALSE(IECanWrite(*IEFindFormatByType(type))) << type;
     }
