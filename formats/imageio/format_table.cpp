@@ -4,6 +4,7 @@
 #include "formats/gif/gif.h"
 #include "formats/ico/ico.h"
 #include "formats/imageio/jpeg_metadata.h"
+#include "formats/jp2/jp2.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
@@ -82,8 +83,8 @@ void WriteTiffRow(const TWriteArgs& a) { WriteTiff(a); }
 
 const std::vector<TFileFormatInfo>& IEFileFormats()
 {
-    // Metafiles and JPEG 2000 are recognised or routed but have no codec, icons and cursors have
-    // no writer; Targa has no signature and is found by its extension.
+    // Metafiles are recognised or routed but have no codec, icons and cursors have no writer;
+    // Targa has no signature and is found by its extension.
     static const std::vector<TFileFormatInfo> table = {
         {ftTIFF, "TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F", "", kSignature, IsTiff, ReadTiffRow, WriteTiffRow, false},
         {ftGIF, "CompuServe Bitmap", "GIF", "", kSignature, IsGif, ReadGifRow, WriteGif, true},
@@ -99,8 +100,8 @@ const std::vector<TFileFormatInfo>& IEFileFormats()
         {ftTGA, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX", "WIN", kSignature, nullptr, ReadTga, WriteTga, false},
         {ftPXM, "Portable Pixmap, GreyMap, BitMap", "PXM;PPM;PGM;PBM", "", kHeader, IsPxmStream, ReadPxm, WritePxm,
          false},
-        {ftJP2, "JPEG2000", "JP2", "", kAfterLoose, IsJp2File, nullptr, nullptr, false},
-        {ftJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", "", kAfterLoose, IsJ2kStream, nullptr, nullptr, false},
+        {ftJP2, "JPEG2000", "JP2", "", kAfterLoose, IsJp2File, ReadJp2, WriteJp2, false},
+        {ftJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", "", kAfterLoose, IsJ2kStream, ReadJ2k, WriteJ2k, false},
     };
     return table;
 }

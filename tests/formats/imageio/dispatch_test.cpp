@@ -60,7 +60,7 @@ TEST(DispatchTest, SavingFormatsWithoutWriterCreatesNoFile)
     TTempDir dir;
     TImageIO io;
     io.IEBitmap()->Allocate(4, 4, ipf24RGB);
-    for (const char* name : {"a.wmf", "a.emf", "a.cur", "a.xyz", "a.ico", "a.jp2", "noext"}) {
+    for (const char* name : {"a.wmf", "a.emf", "a.cur", "a.xyz", "a.ico", "noext"}) {
         io.Aborting = false;
         io.SaveToFile(dir / name);
         EXPECT_TRUE(io.Aborting) << name;
@@ -78,7 +78,7 @@ TEST(DispatchTest, FormatTableOrderAndGifCapability)
     EXPECT_EQ(IEFindFormatByExtension("win"), nullptr);
     EXPECT_FALSE(IECanWrite(*IEFindFormatByType(ftCUR)));
     // Rows without a codec say so, and the lists offered to users leave them out.
-    for (TImageFileType type : {ftWMF, ftEMF, ftJP2, ftJ2K}) {
+    for (TImageFileType type : {ftWMF, ftEMF}) {
         EXPECT_FALSE(IECanRead(*IEFindFormatByType(type))) << type;
         EXPECT_FALSE(IECanWrite(*IEFindFormatByType(type))) << type;
     }
