@@ -174,7 +174,8 @@ void ReadTga(const TReadArgs& args)
         return;
     }
     stream.SetPosition(pixelStart);
-    std::vector<uint8_t> data(size_t(std::max<int64_t>(dataEnd - pixelStart, 0)));
+    // A stated size beyond the stream must not size the buffer.
+    std::vector<uint8_t> data(size_t(std::clamp<int64_t>(dataEnd - pixelStart, 0, stream.Remaining())));
     data.resize(size_t(std::max<int64_t>(stream.Read(data.data(), int64_t(data.size())), 0)));
 
     const int alphaBits = descriptor & 15;
