@@ -125,7 +125,9 @@ void ReadTga(const TReadArgs& args)
         return;
     }
     const TTgaKind kind = KindOf(h[2]);
-    const int mapType = h[1], mapFirst = IEGetLE16(h + 3), mapLength = IEGetLE16(h + 5), mapDepth = h[7];
+    const int mapType = h[1], mapFirst = IEGetLE16(h + 3), mapDepth = h[7];
+    // Without a colour map its length field means nothing.
+    const int mapLength = mapType == 1 ? IEGetLE16(h + 5) : 0;
     const int width = IEGetLE16(h + 12), height = IEGetLE16(h + 14), depth = h[16], descriptor = h[17];
     const bool mapDepthFits = mapDepth == 15 || mapDepth == 16 || mapDepth == 24 || mapDepth == 32;
     if (kind == tkNone || !DepthFits(kind, depth) || width == 0 || height == 0 || mapType > 1 ||

@@ -186,6 +186,11 @@ TEST_F(TTgaFixture, HostileHeadersAbortAndDamagedDataKeepsWhatItHas)
     EXPECT_EQ(ToRgb(bitmap).rgb, (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0}));
     ASSERT_TRUE(Read(File(10, 2, 1, 24, 0, {0xFF, 9, 9, 9})));
     EXPECT_EQ(ToRgb(bitmap).rgb, (std::vector<uint8_t>(6, 9)));
+    // A map length without a colour map is ignored.
+    std::vector<uint8_t> lengthOnly = File(2, 1, 1, 24, 0, {1, 2, 3});
+    lengthOnly[6] = 0x7F;
+    ASSERT_TRUE(Read(lengthOnly));
+    EXPECT_EQ(ToRgb(bitmap).rgb, (std::vector<uint8_t>{3, 2, 1}));
     // Right-to-left rows and a colour-map index outside the map (black).
     std::vector<uint8_t> mapped = File(1, 2, 1, 8, 0x10, {});
     mapped[1] = 1, mapped[3] = 5, mapped[5] = 1, mapped[7] = 24;  // one entry, numbered 5
