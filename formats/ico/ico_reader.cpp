@@ -125,11 +125,15 @@ void ReadIcon(const TReadArgs& args, bool cursor)
         ReadPng({entryStream, args.Bitmap, params, progress, args.ParamsOnly, length, &mask});
     } else {
         // The BMP reader wants a file header and the height of the colour rows only.
+        if (length < 40) {
+            progress.Abort();
+            return;
+        }
         const int headerSize = int(IEGetLE32(data.data()));
         const int width = int32_t(IEGetLE32(data.data() + 4));
         const int height = int32_t(IEGetLE32(data.data() + 8)) / 2;
-        const int bits = length >= 16 ? IEGetLE16(data.data() + 14) : 0;
-        const int usedColours = length >= 36 ? int(IEGetLE32(data.data() + 32)) : 0;
+        const int bits = IEGetLE16(data.data() + 14);
+        const int usedColours = int(IEGetLE32(data.data() + 32));
         const int paletteEntries = bits <= 8 ? (usedColours > 0 && usedColours < (1 << bits) ? usedColours : 1 << bits) : 0;
         const int64_t colourStart = int64_t(headerSize) + 4 * int64_t(paletteEntries);
         if (headerSize < 40 || headerSize > length || width <= 0 || height <= 0 ||

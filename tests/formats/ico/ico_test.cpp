@@ -106,15 +106,16 @@ TEST_F(TIcoFixture, HostileDirectoriesAbortCleanly)
 {
     struct TCase { const char* name; std::vector<uint8_t> bytes; };
     std::vector<uint8_t> noImages = TinyIcon(), outside = TinyIcon(), huge = TinyIcon(), cutDirectory = TinyIcon(),
-                         smallHeader = TinyIcon();
+                         smallHeader = TinyIcon(), shortEntry = TinyIcon();
     noImages[4] = 0;
     outside[18] = 0xF0;  // entry beyond the end of the file
     IEPutLE32(huge.data() + 22 + 4, 0x7FFFFFFF);
     cutDirectory[4] = 200;
     smallHeader[22] = 12;
+    shortEntry[14] = 10;  // the entry ends inside its bitmap header
     const TCase cases[] = {
         {"short", {0, 0, 1}}, {"no images", noImages}, {"outside", outside}, {"huge", huge},
-        {"cut directory", cutDirectory}, {"small header", smallHeader},
+        {"cut directory", cutDirectory}, {"small header", smallHeader}, {"short entry", shortEntry},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
