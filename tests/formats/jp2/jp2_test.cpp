@@ -66,7 +66,7 @@ TEST_F(TJpeg2000FormatTest, PeerFilesDecodeLikeThePeer)
 
 TEST_F(TJpeg2000FormatTest, PeersReadWhatWeWrite)
 {
-    REQUIRE_TOOLS("opj_decompress");
+    REQUIRE_TOOLS("opj_decompress", "opj_dump");
     const TRgbImage pattern = Pattern(37, 23);
     TIEBitmap picture;
     Fill24(picture, pattern.width, pattern.height, [&](int x, int y) {
@@ -84,6 +84,8 @@ TEST_F(TJpeg2000FormatTest, PeersReadWhatWeWrite)
         const std::string file = dir / (codestream ? "ours.j2k" : "ours.jp2");
         WriteFile(file, bytes);
         EXPECT_TRUE(ImagesMatch(PeerPixels(file, false), pattern));
+        // The progression order as OpenJPEG's dump tool sees it: 0 layer first, 1 resolution first.
+        EXPECT_NE(RunOutput("opj_dump -i " + file + " 2>/dev/null").find(codestream ? "prg=0x1" : "prg=0\n"), std::string::npos);
         ASSERT_TRUE(Read(bytes, codestream));
         EXPECT_EQ(ToRgb(bitmap), pattern);
     }
