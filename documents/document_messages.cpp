@@ -23,10 +23,33 @@ QString SaveFailedMessage(const QString& path, bool english)
                    : QString("%1 n'a pas été enregistré : l'image n'a pas pu être écrite dans ce format.").arg(path);
 }
 
+namespace {
+
+// Formats users may expect to open but that have no row in the format table.
+struct TUnsupportedFormat {
+    const char* Extension;
+    const char* Name;
+};
+constexpr TUnsupportedFormat kUnsupportedWithoutRow[] = {{".avi", "Video for Windows (AVI)"}};
+
+QString NotSupported(const QString& name, bool english)
+{
+    return english ? QString("the %1 format is not supported.").arg(name)
+                   : QString("le format %1 n'est pas pris en charge.").arg(name);
+}
+
+}  // namespace
+
 QString LoadFailureReason(const QString& path, bool english)
 {
-    const TFileFormatInfo* row = IEFindFormatByExtension(IEFileExtension(path.toStdString()));
-    if (!row || !IECanRead(*row))
+    const std::string extension = IEFileExtension(path.toStdString());
+    const TFileFormatInfo* row = IEFindFormatByExtension(extension);
+    // A format the program knows by name but cannot read is named, so that the user does not
+    // take the file for a damaged one.
+    if (row && !IECanRead(*row)) return NotSupported(QString::fromStdString(row->FullName), english);
+    for (const TUnsupportedFormat& format : kUnsupportedWithoutRow)
+        if (extension == format.Extension) return NotSupported(QString::fromUtf8(format.Name), english);
+    if (!row)
         return english ? QString("no reader handles this file type.") : QString("aucun lecteur ne gère ce type de fichier.");
     const QString name = QString::fromStdString(row->FullName);
     return english ? QString("the file is not a readable %1 file.").arg(name)

@@ -2,11 +2,14 @@
 
 #include "formats/bmp/bmp.h"
 #include "formats/gif/gif.h"
+#include "formats/ico/ico.h"
 #include "formats/imageio/jpeg_metadata.h"
+#include "formats/jp2/jp2.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/pcx/pcx.h"
 #include "formats/png/png.h"
 #include "formats/pxm/pxm.h"
+#include "formats/tga/tga.h"
 #include "formats/tiff/tiff.h"
 
 #include <algorithm>
@@ -80,24 +83,25 @@ void WriteTiffRow(const TWriteArgs& a) { WriteTiff(a); }
 
 const std::vector<TFileFormatInfo>& IEFileFormats()
 {
-    // Icons, cursors, metafiles, Targa and JPEG 2000 are recognised or routed but have no codec.
+    // Metafiles are recognised or routed but have no codec, icons and cursors have no writer;
+    // Targa has no signature and is found by its extension.
     static const std::vector<TFileFormatInfo> table = {
         {ftTIFF, "TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F", "", kSignature, IsTiff, ReadTiffRow, WriteTiffRow, false},
         {ftGIF, "CompuServe Bitmap", "GIF", "", kSignature, IsGif, ReadGifRow, WriteGif, true},
         {ftJPEG, "JPEG Bitmap", "JPG;JPEG;JPE", "", kLoose, IsJpeg, ReadJpegRow, WriteJpegRow, false},
         {ftPCX, "PaintBrush", "PCX", "", kSignature, IsPcx, ReadPcx, WritePcx, false},
         {ftBMP, "Windows Bitmap", "BMP;DIB;RLE", "", kSignature, IsBmp, ReadBmp, WriteBmp, false},
-        {ftICO, "Windows Icon", "ICO", "", kDirectory, IsIcon, nullptr, nullptr, false},
-        {ftCUR, "Windows Cursor", "CUR", "", kDirectory, IsCursor, nullptr, nullptr, false},
+        {ftICO, "Windows Icon", "ICO", "", kDirectory, IsIcon, ReadIco, nullptr, false},
+        {ftCUR, "Windows Cursor", "CUR", "", kDirectory, IsCursor, ReadCur, nullptr, false},
         {ftPNG, "Portable Network Graphics", "PNG", "", kSignature, IsPngStream, ReadPngRow, WritePng, true},
         {ftWMF, "Windows Metafile", "WMF", "", kSignature, nullptr, nullptr, nullptr, false},
         {ftEMF, "Enhanced Windows Metafile", "EMF", "", kSignature, nullptr, nullptr, nullptr, false},
         // ".win" is routed to Targa though the row does not list it.
-        {ftTGA, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX", "WIN", kSignature, nullptr, nullptr, nullptr, false},
+        {ftTGA, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX", "WIN", kSignature, nullptr, ReadTga, WriteTga, false},
         {ftPXM, "Portable Pixmap, GreyMap, BitMap", "PXM;PPM;PGM;PBM", "", kHeader, IsPxmStream, ReadPxm, WritePxm,
          false},
-        {ftJP2, "JPEG2000", "JP2", "", kAfterLoose, IsJp2File, nullptr, nullptr, false},
-        {ftJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", "", kAfterLoose, IsJ2kStream, nullptr, nullptr, false},
+        {ftJP2, "JPEG2000", "JP2", "", kAfterLoose, IsJp2File, ReadJp2, WriteJp2, false},
+        {ftJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", "", kAfterLoose, IsJ2kStream, ReadJ2k, WriteJ2k, false},
     };
     return table;
 }

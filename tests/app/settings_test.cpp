@@ -134,7 +134,7 @@ TEST_F(SettingsTest, DefaultFormatMatchesOnlyTheFiveTexts)
         const char* Stored;
         int Item;
         int FilterIndex;
-    } cases[] = {{"tif", 0, 2}, {"bmp", 1, 5}, {"jpeg", 2, 1}, {"png", 3, 4}, {"gif", 4, 11},
+    } cases[] = {{"tif", 0, 2}, {"bmp", 1, 5}, {"jpeg", 2, 1}, {"png", 3, 4}, {"gif", 4, 12},
                  {"jpg", -1, 5}, {"TIF", -1, 5}, {"", -1, 5}};
     for (const auto& c : cases) {
         WriteSettings({{"Format par défaut", c.Stored}});

@@ -287,3 +287,34 @@ TEST_F(ConvertTest, FailedConversionLeavesTheExistingOutputAndNoTemporaryFile)
         EXPECT_EQ(names, (std::vector<std::string>{"damaged.bmp", "out.bmp", "wide.bmp", "wide.ppm"}));
     }
 }
+
+TEST_F(ConvertTest, FurtherFormatsConvertBothWays)
+{
+    REQUIRE_TOOLS("tgatoppm", "opj_compress", "opj_decompress");
+    const TRgbImage pattern = Pattern(21, 13);
+    const std::string src = Dir / "src.ppm";
+    WritePpm(src, pattern);
+    // Files of the peers, each converted to PPM; all of them are lossless.
+    ASSERT_TRUE(RunTool("convert " + Quoted(src) + " " + Quoted(Dir / "a.ico")));
+    std::vector<uint8_t> cursor = ReadFile(Dir / "a.ico");
+    cursor[2] = 2;
+    WriteFile(Dir / "a.cur", cursor);
+    ASSERT_TRUE(RunTool("opj_compress -n 3 -i " + Quoted(src) + " -o " + Quoted(Dir / "a.jp2") + " >/dev/null"));
+    ASSERT_TRUE(RunTool("opj_compress -n 3 -i " + Quoted(src) + " -o " + Quoted(Dir / "a.j2k") + " >/dev/null"));
+    for (const char* name : {"a.ico", "a.cur", "a.jp2", "a.j2k"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(RunConvert(Quoted(Dir / name) + " " + Quoted(Dir / "out.ppm")));
+        EXPECT_TRUE(ImagesMatch(ParsePpm(ReadFile(Dir / "out.ppm")), pattern));
+    }
+    // What it writes, read back by the peers and by itself.
+    struct TCase { const char* name; const char* peer; };
+    for (const TCase& c : {TCase{"b.tga", "tgatoppm b.tga > peer.ppm"}, {"b.jp2", "opj_decompress -i b.jp2 -o peer.ppm >/dev/null"},
+                           {"b.j2k", "opj_decompress -i b.j2k -o peer.ppm >/dev/null"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(RunConvert(Quoted(src) + " " + Quoted(Dir / c.name)));
+        ASSERT_TRUE(RunTool("cd " + Quoted(Dir / "") + " && " + c.peer));
+        EXPECT_TRUE(ImagesMatch(ParsePpm(ReadFile(Dir / "peer.ppm")), pattern));
+        ASSERT_TRUE(RunConvert(Quoted(Dir / c.name) + " " + Quoted(Dir / "back.ppm")));
+        EXPECT_TRUE(ImagesMatch(ParsePpm(ReadFile(Dir / "back.ppm")), pattern));
+    }
+}

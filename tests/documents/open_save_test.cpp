@@ -91,7 +91,8 @@ TEST_F(TOpenSaveTest, FailedLoadsAreReported)
 {
     Open(MakeBmp("kept.bmp", 8, 8));
     const QString unknown = WorkPath("notes.xyz"), fake = WorkPath("fake.bmp"), truncated = WorkPath("cut.bmp");
-    for (const QString& p : {unknown, fake}) {
+    const QString metafile = WorkPath("drawing.wmf"), video = WorkPath("clip.avi");
+    for (const QString& p : {unknown, fake, metafile, video}) {
         QFile f(p);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("this is not an image at all");
@@ -112,6 +113,9 @@ TEST_F(TOpenSaveTest, FailedLoadsAreReported)
     const TCase cases[] = {
         {unknown, 1, "aucun lecteur"},
         {fake, 1, "Windows Bitmap"},
+        // Known formats without a reader are named as not supported rather than damaged.
+        {metafile, 1, "le format Windows Metafile n'est pas pris en charge"},
+        {video, 1, "le format Video for Windows (AVI) n'est pas pris en charge"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Path.toStdString());
@@ -180,15 +184,14 @@ INSTANTIATE_TEST_SUITE_P(Languages, TSaveAsTest,
 TEST_F(TOpenSaveTest, SaveDialogTypesAndExtensionRules)
 {
     const QStringList types = SaveImageFilter().split(";;");
-    // Targa has no writer, so it is not offered.
-    ASSERT_EQ(types.size(), 11);
+    ASSERT_EQ(types.size(), 12);
     EXPECT_EQ(types[0], "JPEG Bitmap (JPG) (*.jpg)");
     EXPECT_EQ(types[4], "Windows Bitmap (BMP) (*.bmp)");
-    EXPECT_EQ(types[6], "Portable PixMap (PXM) (*.pxm)");
-    EXPECT_EQ(types[10], "Compuserve Bitmap (GIF) (*.gif)");
-    EXPECT_FALSE(SaveImageFilter().contains("TGA"));
+    EXPECT_EQ(types[6], "Targa Bitmap (TGA) (*.tga)");
+    EXPECT_EQ(types[7], "Portable PixMap (PXM) (*.pxm)");
+    EXPECT_EQ(types[11], "Compuserve Bitmap (GIF) (*.gif)");
     const std::tuple<QString, int, QString> renames[] = {
-        {"Image 0", 2, "Image 0.tif"}, {"scan.v2.bmp", 1, "scan.jpg"}, {"photo.jpg", 11, "photo.gif"},
+        {"Image 0", 2, "Image 0.tif"}, {"scan.v2.bmp", 1, "scan.jpg"}, {"photo.jpg", 12, "photo.gif"},
         {"/opt/scan.d/Image 0.bmp", 2, "/opt/scan.d/Image 0.tif"}};  // the full name that save all leaves
     for (const auto& [name, type, expected] : renames) EXPECT_EQ(NameForSaveType(name, type), expected);
     EXPECT_EQ(WithSaveTypeExtension("Image 0", 5), "Image 0.bmp");
@@ -205,7 +208,7 @@ TEST_F(TOpenSaveTest, SaveDialogTypesAndExtensionRules)
 TEST_F(TOpenSaveTest, DefaultFormatPreselectsTheSaveType)
 {
     Open(MakeBmp("page.bmp", 5, 5));
-    const std::pair<int, int> cases[] = {{0, 2}, {1, 5}, {2, 1}, {3, 4}, {4, 11}};
+    const std::pair<int, int> cases[] = {{0, 2}, {1, 5}, {2, 1}, {3, 4}, {4, 12}};
     for (auto [item, filterIndex] : cases) {
         Form->formats->SetItemIndex(item);
         Form->formatsClick();
@@ -304,7 +307,7 @@ TEST_F(TOpenSaveTest, UnwritableNameWritesNothingAndStaysModified)
 {
     Open(MakeBmp("page.bmp", 4, 4));
     Form->Ngatif1_oldClick();
-    for (const char* name : {"out.tga", "out.xyz"}) {
+    for (const char* name : {"out.ico", "out.xyz"}) {
         Script->ChooseSave(WorkPath(name)).Answer(TModalResult::mrOk);
         Form->Enregistrersous1_oldClick();
         EXPECT_FALSE(QFileInfo::exists(WorkPath(name)));

@@ -60,7 +60,7 @@ TEST(DispatchTest, SavingFormatsWithoutWriterCreatesNoFile)
     TTempDir dir;
     TImageIO io;
     io.IEBitmap()->Allocate(4, 4, ipf24RGB);
-    for (const char* name : {"a.wmf", "a.emf", "a.cur", "a.xyz", "a.ico", "a.tga", "a.win", "a.jp2", "noext"}) {
+    for (const char* name : {"a.wmf", "a.emf", "a.cur", "a.xyz", "a.ico", "noext"}) {
         io.Aborting = false;
         io.SaveToFile(dir / name);
         EXPECT_TRUE(io.Aborting) << name;
@@ -78,14 +78,14 @@ TEST(DispatchTest, FormatTableOrderAndGifCapability)
     EXPECT_EQ(IEFindFormatByExtension("win"), nullptr);
     EXPECT_FALSE(IECanWrite(*IEFindFormatByType(ftCUR)));
     // Rows without a codec say so, and the lists offered to users leave them out.
-    for (TImageFileType type : {ftICO, ftCUR, ftWMF, ftEMF, ftTGA, ftJP2, ftJ2K}) {
+    for (TImageFileType type : {ftWMF, ftEMF}) {
         EXPECT_FALSE(IECanRead(*IEFindFormatByType(type))) << type;
         EXPECT_FALSE(IECanWrite(*IEFindFormatByType(type))) << type;
     }
     for (const TFileFormatInfo* row : IEReadableFormats()) EXPECT_NE(row->Read, nullptr) << row->FullName;
     for (const TSaveType& type : IEOfferedSaveTypes()) EXPECT_TRUE(IECanWrite(*IEFindFormatByType(type.FileType))) << type.Name;
     EXPECT_EQ(IESaveTypeIndex(ftBMP), 5);
-    EXPECT_EQ(IESaveTypeIndex(ftTGA), 0);
+    EXPECT_EQ(IESaveTypeIndex(ftTGA), 7);
 
     const TIELzwSlots saved = IEGlobalLzwSlots();
     IEGlobalLzwSlots() = TIELzwSlots();
