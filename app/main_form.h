@@ -396,6 +396,13 @@ private:
     bool ScanAndPrint();
     QWidget* FScanFrontSheet = nullptr;
 
+    // The save dialog on fileName for view's image, the replaceQuestion before an existing file
+    // is replaced, the save by the chosen name and type, and the error box when nothing was
+    // written. chosen receives the name picked in the dialog.
+    enum class TSaveAsResult { Cancelled, Declined, Failed, Saved };
+    TSaveAsResult SaveViewAs(TImageView& view, const QString& fileName, const QString& replaceQuestion,
+                             QString& chosen);
+
     // Documents (documents/document_tabs.cpp)
     void NewDocument();
     // Closes the active tab and activates the previous one (the last one after the first).

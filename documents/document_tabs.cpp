@@ -2,10 +2,10 @@
 
 #include "app/main_form.h"
 
-#include "platform/controls/radio_group.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/errors/errors.h"
 #include "platform/view/image_view.h"
+#include "prefs/language.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,10 +17,6 @@
 namespace {
 constexpr int DocumentTabImage = 12;
 
-bool IsEnglish(const TRadioGroup* langage)
-{
-    return langage->ItemIndex() == 1;
-}
 }  // namespace
 
 int TForm1::DocumentCount() const
@@ -64,7 +60,7 @@ void TForm1::NewDocument()
         ImageViewMouseDown(sender, button, position);
     };
 
-    SetDocumentCaption(position, (IsEnglish(langage) ? QStringLiteral("Picture %1") : QStringLiteral("Image %1"))
+    SetDocumentCaption(position, (IsEnglish(*this) ? QStringLiteral("Picture %1") : QStringLiteral("Image %1"))
                                      .arg(position));
 }
 
@@ -147,7 +143,7 @@ void TForm1::toutfermerClick()
 void TForm1::FormCloseQuery(bool& CanClose)
 {
     Sauvegarder();
-    const bool english = IsEnglish(langage);
+    const bool english = IsEnglish(*this);
     const int passes = DocumentCount();
     for (int pass = 0; pass < passes && DocumentCount() > 0; ++pass) {
         TImageView* view = ActiveView();

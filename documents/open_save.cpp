@@ -9,6 +9,7 @@
 #include "platform/controls/radio_group.h"
 #include "platform/proc/io_previews_dialog.h"
 #include "platform/view/image_view.h"
+#include "prefs/language.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,11 +21,6 @@
 namespace {
 
 const QString CaptionPrefix = QStringLiteral("Numerak! 3.0 : ");
-
-bool IsEnglish(const TRadioGroup* langage)
-{
-    return langage->ItemIndex() == 1;
-}
 
 QString SizeText(int width, int height)
 {
@@ -50,7 +46,7 @@ void TForm1::Ouvrir1_oldClick()
     const std::optional<TFileDialogAnswer> answer = OpenImageFile(OpenImageDialog1);
     if (!answer) return;
     const QString path = answer->FileName;
-    const bool english = IsEnglish(langage);
+    const bool english = IsEnglish(*this);
 
     NewDocument();
     TImageView* view = FLastView;
@@ -83,29 +79,40 @@ void TForm1::Ouvrir1_oldClick()
     if (io.Aborting) Dialogs().MessageDlg(LoadIncompleteMessage(path, english), TMsgDlgType::mtWarning, mbOK);
 }
 
+TForm1::TSaveAsResult TForm1::SaveViewAs(TImageView& view, const QString& fileName, const QString& replaceQuestion,
+                                         QString& chosen)
+{
+    SaveImageDialog1.Filter = SaveImageFilter();
+    SaveImageDialog1.FileName = fileName;
+    const std::optional<TFileDialogAnswer> answer = SaveImageFile(SaveImageDialog1);
+    if (!answer) return TSaveAsResult::Cancelled;
+    chosen = answer->FileName;
+    if (QFileInfo::exists(chosen) &&
+        Dialogs().MessageDlg(replaceQuestion, TMsgDlgType::mtConfirmation, mbYes | mbNo) != TModalResult::mrYes)
+        return TSaveAsResult::Declined;
+    TImageIO& io = view.IO();
+    ApplySaveTypeForm(chosen, answer->FilterIndex, io.Params);
+    io.SaveToFile(chosen.toStdString());
+    if (io.Aborting) {
+        // Nothing was written: say so rather than leave the user believing the file holds it.
+        Dialogs().MessageDlg(SaveFailedMessage(chosen, IsEnglish(*this)), TMsgDlgType::mtError, mbOK);
+        return TSaveAsResult::Failed;
+    }
+    return TSaveAsResult::Saved;
+}
+
 void TForm1::Enregistrersous1_oldClick()
 {
     TImageView* view = ActiveView();
     if (!view) return;
-    const bool english = IsEnglish(langage);
-    const QString question = english ? QStringLiteral("File exist. Replace?") : QStringLiteral("Le fichier existe déjà. Le remplacer?");
-
-    SaveImageDialog1.Filter = SaveImageFilter();
-    SaveImageDialog1.FileName = PageControl2->tabText(PageControl2->currentIndex());
-    if (const std::optional<TFileDialogAnswer> answer = SaveImageFile(SaveImageDialog1)) {
-        const QString path = answer->FileName;
-        if (QFileInfo::exists(path) &&
-            Dialogs().MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != TModalResult::mrYes)
-            return;
-        TImageIO& io = view->IO();
-        ApplySaveTypeForm(path, answer->FilterIndex, io.Params);
-        io.SaveToFile(path.toStdString());
-        if (io.Aborting) {
-            // Nothing was written: the changes are still unsaved.
-            Dialogs().MessageDlg(SaveFailedMessage(path, english), TMsgDlgType::mtError, mbOK);
-            return;
-        }
-        view->SetModified(false);
+    const QString question =
+        IsEnglish(*this) ? QStringLiteral("File exist. Replace?") : QStringLiteral("Le fichier existe déjà. Le remplacer?");
+    QString path;
+    switch (SaveViewAs(*view, PageControl2->tabText(PageControl2->currentIndex()), question, path)) {
+    case TSaveAsResult::Declined:
+    case TSaveAsResult::Failed: return;  // the changes are still unsaved
+    case TSaveAsResult::Saved: view->SetModified(false); break;
+    case TSaveAsResult::Cancelled: break;
     }
     ApplyCommandState(TCommandEvent::ceSaveAs);
 }
@@ -129,7 +136,7 @@ void TForm1::CustomItem1Click()
     ImageIO1.SaveToFile(FSaveAllPath.toStdString());
     if (ImageIO1.Aborting) {
         view->SetModified(true);
-        Dialogs().MessageDlg(SaveFailedMessage(FSaveAllPath, IsEnglish(langage)), TMsgDlgType::mtError, mbOK);
+        Dialogs().MessageDlg(SaveFailedMessage(FSaveAllPath, IsEnglish(*this)), TMsgDlgType::mtError, mbOK);
         return;
     }
     SetDocumentCaption(PageControl2->currentIndex(), FSaveAllPath);

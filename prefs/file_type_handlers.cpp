@@ -2,10 +2,10 @@
 
 #include "app/main_form.h"
 
-#include "platform/controls/radio_group.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/registry/registry.h"
 #include "prefs/file_type.h"
+#include "prefs/language.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -48,7 +48,7 @@ void ConfirmAndApply(TForm1& form, QCheckBox* TForm1::*member)
     const TFileTypeBox& entry =
         *std::find_if(FileTypeBoxes.begin(), FileTypeBoxes.end(), [&](const TFileTypeBox& e) { return e.Box == member; });
     QCheckBox* box = form.*member;
-    const bool englishGif = box == form.Gif && form.langage->ItemIndex() == 1;
+    const bool englishGif = box == form.Gif && IsEnglish(form);
     const QString question =
         englishGif ? QStringLiteral("Warning! You are ready for modifing registered file type. Proceed?")
                    : QStringLiteral("Attention! Vous allez modifier le type de fichiers enregistrés. Etes-vous certain "

@@ -2,18 +2,15 @@
 
 #include "app/main_form.h"
 
-#include "documents/document_messages.h"
-#include "documents/image_file_dialogs.h"
 #include "formats/imageio/image_io.h"
-#include "platform/controls/radio_group.h"
 #include "platform/controls/up_down.h"
 #include "platform/view/image_view.h"
+#include "prefs/language.h"
 #include "scan/scan_outcome.h"
 #include "scan/twain/source_fault.h"
 #include "scan/twain/twain_params.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QProgressBar>
 #include <QTabWidget>
 
@@ -47,7 +44,7 @@ bool TForm1::ScanIntoNewDocument(const QString& statusText)
         if (front) PageControl2->setCurrentWidget(front);
         ApplyTwoOrMoreRule();
         const std::string why = scanner.LastOutcome.Cancelled ? std::string() : LastSourceFault(scanner);
-        SetStatusText(ScanOutcomeText(scanner.LastOutcome, why, langage->ItemIndex() == 1));
+        SetStatusText(ScanOutcomeText(scanner.LastOutcome, why, IsEnglish(*this)));
         return false;
     }
 
@@ -75,24 +72,14 @@ void TForm1::EnableAfterScan()
 
 void TForm1::SaveScan()
 {
-    SaveImageDialog1.Filter = SaveImageFilter();
-    SaveImageDialog1.FileName = QStringLiteral("Capture");
-    QString name = SaveImageDialog1.FileName;
-    if (const std::optional<TFileDialogAnswer> answer = SaveImageFile(SaveImageDialog1)) {
-        name = answer->FileName;
-        if (QFileInfo::exists(name) &&
-            Dialogs().MessageDlg(QStringLiteral("Le fichier existe déjà. Le remplacer?"), TMsgDlgType::mtConfirmation,
-                                 mbYes | mbNo) != TModalResult::mrYes)
-            return;
-        if (FLastView) {
-            TImageIO& io = FLastView->IO();
-            ApplySaveTypeForm(name, answer->FilterIndex, io.Params);
-            io.SaveToFile(name.toStdString());
-            // Nothing was written: say so rather than name a file that does not hold the scan.
-            if (io.Aborting) {
-                Dialogs().MessageDlg(SaveFailedMessage(name, langage->ItemIndex() == 1), TMsgDlgType::mtError, mbOK);
-                return;
-            }
+    QString name = QStringLiteral("Capture");
+    if (FLastView) {
+        // The question stays French in both languages here.
+        switch (SaveViewAs(*FLastView, name, QStringLiteral("Le fichier existe déjà. Le remplacer?"), name)) {
+        case TSaveAsResult::Declined:
+        case TSaveAsResult::Failed: return;
+        case TSaveAsResult::Cancelled:  // the caption names "Capture"
+        case TSaveAsResult::Saved: break;
         }
     }
     setWindowTitle(CaptionPrefix + name);

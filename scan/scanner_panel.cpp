@@ -4,10 +4,10 @@
 #include "app/main_form.h"
 
 #include "formats/imageio/image_io.h"
-#include "platform/controls/radio_group.h"
 #include "platform/controls/up_down.h"
 #include "platform/errors/conversion.h"
 #include "platform/twain/qt_twain_host.h"
+#include "prefs/language.h"
 #include "scan/colour_names.h"
 #include "scan/twain/twain_params.h"
 
@@ -78,7 +78,7 @@ void TForm1::Activerlescanner1Click()
     Activationscanner();
     // Activation at every window switch stays silent; the menu command says what it found.
     if (ComboBox1->count() == 0)
-        SetStatusText(langage->ItemIndex() == 1 ? QStringLiteral("No scanner found")
+        SetStatusText(IsEnglish(*this) ? QStringLiteral("No scanner found")
                                                 : QStringLiteral("Aucun scanner trouvé"));
 }
 

@@ -16,6 +16,7 @@
 #include "formats/core/row_bits.h"
 #include "formats/jpeg/jpeg.h"
 #include "formats/tiff/ccitt_encoder.h"
+#include "output/pdf/pdf_bitmap_image.h"
 #include "output/pdf/pdf_errors.h"
 
 namespace {
@@ -141,24 +142,6 @@ private:
     std::vector<uint8_t>& FOut;
 };
 
-std::unique_ptr<TPdfArray> IndexedSpace(const TIEBitmap& bitmap) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string text = "<";
-    const TRGB* palette = bitmap.Palette();
-    for (int i = 0; i < 256; ++i)
-        for (const uint8_t c : {palette[i].r, palette[i].g, palette[i].b}) {
-            text += Hex[c >> 4];
-            text += Hex[c & 0xF];
-        }
-    text += '>';
-    auto space = std::make_unique<TPdfArray>();
-    space->AddItem(std::make_unique<TPdfName>("Indexed"));
-    space->AddItem(std::make_unique<TPdfName>("DeviceRGB"));
-    space->AddItem(std::make_unique<TPdfNumber>(255));
-    space->AddItem(std::make_unique<TPdfBinary>(std::move(text)));
-    return space;
-}
-
 // One row through the PNG filter (None, Sub, Up or Paeth) that leaves the smallest sum of
 // absolute differences, as PNG encoders choose: the filter type byte, then each sample less its
 // prediction. Scans deflate far better so.
@@ -219,7 +202,7 @@ void EncodeFlate(const TIEBitmap& bitmap, TPdfImage& image) {
     StartImage(image, bitmap, "FlateDecode", 8);
     TPdfDictionary& attributes = image.Attributes();
     if (indexed)
-        attributes.AddItem("ColorSpace", IndexedSpace(bitmap));
+        attributes.AddItem("ColorSpace", IndexedColorSpace(bitmap));
     else
         attributes.AddNameItem("ColorSpace", grey ? "DeviceGray" : "DeviceRGB");
     // Palette indexes are no measures: predicting them gains nothing.

@@ -29,7 +29,7 @@ TPalette IndexedPalette(const TIEBitmap& graphic) {
 }
 
 // "[/Indexed /DeviceRGB 255 <RR GG BB ...>]" as the writer spells it.
-std::unique_ptr<TPdfArray> IndexedColorSpace(const TPalette& palette) {
+std::unique_ptr<TPdfArray> PaletteColorSpace(const TPalette& palette) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     std::string text = "<";
     text.reserve(2 + palette.size() * 9);
@@ -79,6 +79,10 @@ void AppendRGBRows(const TIEBitmap& graphic, std::vector<uint8_t>& data) {
 
 }  // namespace
 
+std::unique_ptr<TPdfArray> IndexedColorSpace(const TIEBitmap& graphic) {
+    return PaletteColorSpace(IndexedPalette(graphic));
+}
+
 std::unique_ptr<TPdfImage> TPdfBitmapImage::CreateImage(const TIEBitmap& graphic) {
     auto image = std::make_unique<TPdfImage>();
     TPdfDictionary& attributes = image->Attributes();
@@ -91,9 +95,8 @@ std::unique_ptr<TPdfImage> TPdfBitmapImage::CreateImage(const TIEBitmap& graphic
     std::vector<uint8_t>& data = image->Stream();
     data.resize(size_t(graphic.Width()) * size_t(graphic.Height()) * bytesPerPixel);
     if (indexed) {
-        const TPalette palette = IndexedPalette(graphic);
         AppendIndexRows(graphic, data);
-        attributes.AddItem("ColorSpace", IndexedColorSpace(palette));
+        attributes.AddItem("ColorSpace", IndexedColorSpace(graphic));
     } else {
         AppendRGBRows(graphic, data);
         attributes.AddNameItem("ColorSpace", "DeviceRGB");

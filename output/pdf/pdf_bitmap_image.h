@@ -24,6 +24,11 @@ public:
     std::unique_ptr<TPdfImage> CreateImage(const TIEBitmap& graphic) override;
 };
 
+// "[/Indexed /DeviceRGB 255 <RR GG BB ...>]" for a 1-bit, grey or palette image: black and
+// white, a grey ramp, or its own palette. Throws EPdfInvalidImageFormat for a palette image
+// without a palette.
+std::unique_ptr<TPdfArray> IndexedColorSpace(const TIEBitmap& graphic);
+
 // The creator registered under className ("Pdf-Bitmap"), or null.
 std::unique_ptr<TPdfImageCreator> PdfFindImageCreator(std::string_view className);
 

@@ -352,7 +352,9 @@ public:
         const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(".save-all.lock");
         FHandle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         EXPECT_GE(FHandle, 0) << path.toStdString();
-        if (FHandle >= 0) EXPECT_EQ(::flock(FHandle, LOCK_EX), 0);
+        if (FHandle >= 0) {
+            EXPECT_EQ(::flock(FHandle, LOCK_EX), 0);
+        }
     }
     ~TProgramFolderLock()
     {
