@@ -1,38 +1,27 @@
 // numerak-scan --batch over SANE's test backend with its document feeder: pages into one TIFF
 // and one PDF equal to scanimage --batch's, the feeder's faults before the first page, and the
 // refusals of the batch options.
+#include "tests/cli/scan_tool_fixture.h"
 #include "tests/support/peer_tools.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 using namespace test_support;
 
 namespace {
 
-class BatchScan : public ::testing::Test {
+class BatchScan : public TScanToolTest {
 protected:
-    void SetUp() override
-    {
-        setenv("SANE_CONFIG_DIR", NUMERAK_SANE_CONFIG, 1);
-        setenv("NUMERAK_TWAIN_DSM", NUMERAK_SANE_DSM, 1);
-        unsetenv("NUMERAK_SANE_OPTIONS");
-    }
-
     // Runs numerak-scan; its exit status, with its error output in Err.
     int Scan(const std::string& arguments)
     {
-        const std::string command =
-            "'" NUMERAK_BINARY_DIR "/cli/scan/numerak-scan' " + arguments + " 2>'" + (Dir / "stderr") + "' >/dev/null";
-        const int status = std::system(command.c_str());
-        const std::vector<uint8_t> bytes = ReadFile(Dir / "stderr");
-        Err.assign(bytes.begin(), bytes.end());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const TProgramRun run = Run(arguments);
+        Err = run.Err;
+        return run.Status;
     }
 
     // scanimage's pages of the feeder, ref1.pnm ... refN.pnm.
@@ -43,7 +32,6 @@ protected:
                             " --test-picture 'Color pattern' >/dev/null"));
     }
 
-    TTempDir Dir;
     std::string Err;
 };
 
@@ -133,7 +121,7 @@ TEST_F(BatchScan, FaultsBeforeTheFirstPageAndRefusalsWriteNothing)
         const std::vector<uint8_t> kept = ReadFile(Dir / name);
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "an earlier file") << name;
     }
-    EXPECT_EQ(RunOutput("ls -A '" + (Dir / "") + "'"), "out.pdf\nout.tif\nstderr\n");
+    EXPECT_EQ(RunOutput("ls -A '" + (Dir / "") + "'"), "out.pdf\nout.tif\n");
 }
 
 TEST_F(BatchScan, InterruptingKeepsThePagesScannedBefore)

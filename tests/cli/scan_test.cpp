@@ -1,52 +1,20 @@
 // numerak-scan as users run it, over SANE's test backend through the bridge: the source list,
 // a saved page equal to scanimage's, and the exit status and message of every way it fails.
+#include "tests/cli/scan_tool_fixture.h"
 #include "tests/support/peer_tools.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 using namespace test_support;
 
 namespace {
 
-struct TRun {
-    int Status = -1;
-    std::string Out, Err;
-};
-
-class ScanTool : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setenv("SANE_CONFIG_DIR", NUMERAK_SANE_CONFIG, 1);
-        setenv("NUMERAK_TWAIN_DSM", NUMERAK_SANE_DSM, 1);
-        unsetenv("NUMERAK_SANE_OPTIONS");
-    }
-
-    TRun Run(const std::string& arguments)
-    {
-        const std::string err = Dir / "stderr";
-        const std::string command = "timeout 60 '" NUMERAK_BINARY_DIR "/cli/scan/numerak-scan' " + arguments + " 2>'" + err + "'";
-        TRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return run;
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.Out.append(buffer, n);
-        const int status = pclose(pipe);
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const std::vector<uint8_t> bytes = ReadFile(err);
-        run.Err.assign(bytes.begin(), bytes.end());
-        return run;
-    }
-
-    TTempDir Dir;
-};
+using TRun = TProgramRun;
+using ScanTool = TScanToolTest;
 
 TEST_F(ScanTool, ListsEachSourceWithItsResolutionsModesAndSources)
 {

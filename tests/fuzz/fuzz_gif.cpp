@@ -6,9 +6,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TFuzzCase c;
     TMemoryStream in(data, size);
-    int imageCount = 0;
     std::unique_ptr<TIEBitmap> mask;
-    imageCount = ReadGif({in, c.bitmap, c.params, c.progress, /*paramsOnly=*/false, 0, &mask});
+    ReadGif({in, c.bitmap, c.params, c.progress, /*paramsOnly=*/false, 0, &mask});
     if (c.WorthWriting()) {
         TMemoryStream out;
         c.bitmap.ConvertTo(ipf24RGB);

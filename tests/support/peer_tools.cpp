@@ -1,5 +1,7 @@
 #include "tests/support/peer_tools.h"
 
+#include "tests/support/temp_dir.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -222,19 +224,28 @@ std::string InfoField(const std::string& file, const std::string& field)
     return found == fields.end() ? std::string() : field + "=" + found->second;
 }
 
-int ConvertStatus(const std::string& arguments, std::string& errors)
+TProgramRun RunProgram(const std::string& command)
 {
-    // Error output through the pipe, standard output dropped.
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
-        popen(("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' " + arguments + " 2>&1 >/dev/null").c_str(), "r"),
-        pclose);
-    errors.clear();
-    if (!pipe) return -1;
+    TProgramRun run;
+    TTempDir dir;
+    const std::string err = dir / "stderr";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>'" + err + "'").c_str(), "r"), pclose);
+    if (!pipe) return run;
     std::array<char, 4096> chunk;
     size_t n;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe.get())) > 0) errors.append(chunk.data(), n);
+    while ((n = fread(chunk.data(), 1, chunk.size(), pipe.get())) > 0) run.Out.append(chunk.data(), n);
     const int status = pclose(pipe.release());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::vector<uint8_t> bytes = ReadFile(err);
+    run.Err.assign(bytes.begin(), bytes.end());
+    return run;
+}
+
+int ConvertStatus(const std::string& arguments, std::string& errors)
+{
+    const TProgramRun run = RunProgram("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' " + arguments);
+    errors = run.Err;
+    return run.Status;
 }
 
 int64_t TLimitedStream::Write(const void* buffer, int64_t count)

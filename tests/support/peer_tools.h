@@ -86,6 +86,14 @@ std::map<std::string, std::string> InfoFields(const std::string& file);
 // Runs numerak-convert with the given arguments; its exit status, with its error output in errors.
 int ConvertStatus(const std::string& arguments, std::string& errors);
 
+// A command run to its end through the shell: its exit status (-1 when it did not exit), what it
+// wrote on standard output and on standard error.
+struct TProgramRun {
+    int Status = -1;
+    std::string Out, Err;
+};
+TProgramRun RunProgram(const std::string& command);
+
 // Accepts at most Limit bytes, then reports short writes.
 class TLimitedStream : public TMemoryStream {
 public:

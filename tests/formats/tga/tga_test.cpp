@@ -54,7 +54,8 @@ std::vector<uint8_t> File(int type, int width, int height, int depth, int descri
 {
     std::vector<uint8_t> f = {0, 0, uint8_t(type), 0, 0, 0, 0, 0, 0, 0, 0, 0,
                               uint8_t(width), 0, uint8_t(height), 0, uint8_t(depth), uint8_t(descriptor)};
-    f.insert(f.end(), pixels.begin(), pixels.end());
+    f.resize(f.size() + pixels.size());
+    std::copy(pixels.begin(), pixels.end(), f.end() - std::ptrdiff_t(pixels.size()));
     return f;
 }
 

@@ -145,11 +145,10 @@ TEST(TiffReader, RejectsBrokenFiles) {
     std::vector<uint8_t> bytes = TTiffBuilder(false).Build(lzw, {0x80, 0, 0, 0});
     TMemoryStream in(bytes.data(), bytes.size());
     TTestProgress progress;
-    int pages = 0;
     std::unique_ptr<TIEBitmap> mask;
     TTiffLzwDecompressor slot = IEGlobalLzwSlots().TiffDecompressor;
     IEGlobalLzwSlots().TiffDecompressor = nullptr;
-    pages = ReadTiff({in, bitmap, params, progress, /*paramsOnly=*/false, 0, &mask});
+    ReadTiff({in, bitmap, params, progress, /*paramsOnly=*/false, 0, &mask});
     IEGlobalLzwSlots().TiffDecompressor = slot;
     EXPECT_TRUE(progress.Aborting);
 }
