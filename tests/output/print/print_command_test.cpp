@@ -43,15 +43,7 @@ protected:
         Printer().Settings().setPageOrientation(QPageLayout::Portrait);
         TGuiTest::TearDown();
     }
-    // A document holding a black 300 × 200 image at 100 dpi: 3 × 2 inches.
-    TImageView* AddPage()
-    {
-        TImageView* view = AddDocument(*Form);
-        view->IEBitmap().Allocate(300, 200, ipf24RGB);
-        view->IEBitmap().Fill(0);
-        view->SetResolution(100, 100);
-        return view;
-    }
+    TImageView* AddPage() { return AddPrintPage(*Form); }
     std::unique_ptr<TForm1> Form;
 };
 

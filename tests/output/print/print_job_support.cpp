@@ -1,5 +1,8 @@
 #include "print_job_support.h"
 
+#include "platform/view/image_view.h"
+#include "tests/harness/gui_test.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -79,4 +82,13 @@ QRect InkBox(const QString& pdf, int dpi, QSize* pageSize)
         for (int x = 0; x < page.width(); ++x)
             if (qGray(page.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
     return box;
+}
+
+TImageView* AddPrintPage(TForm1& form)
+{
+    TImageView* view = AddDocument(form);
+    view->IEBitmap().Allocate(300, 200, ipf24RGB);
+    view->IEBitmap().Fill(0);
+    view->SetResolution(100, 100);
+    return view;
 }
