@@ -15,6 +15,7 @@
 #include "formats/imageio/format_table.h"
 #include "formats/imageio/image_io.h"
 #include "formats/imageio/lzw_install.h"
+#include "formats/imageio/row_conversion.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,9 +67,25 @@ bool Convert(const TOptions& o, const std::string& input, const std::string& out
     TImageIO io;
     // Before the load for the reading options (JpegScale, JpegDctMethod...), after it so that
     // the writer gets them over what the reader left.
-    for (const auto& [field, value] : o.Sets) field->Set(io.Params, value);
+    const auto applySets = [&o](TIOParamsVals& params) {
+        for (const auto& [field, value] : o.Sets) field->Set(params, value);
+    };
+    applySets(io.Params);
+    // Nothing here crops or retouches: rows go straight from the reader to the writer where
+    // both formats allow it.
+    try {
+        switch (IEConvertRows(input, output, io.Params, applySets)) {
+            case TRowConversion::Done: return true;
+            case TRowConversion::ReadFailed: error = LoadFailureText(input); return false;
+            case TRowConversion::WriteFailed: error = SaveFailureText(output); return false;
+            case TRowConversion::NotStreamed: break;
+        }
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
     if (!Load(io, input, error)) return false;
-    for (const auto& [field, value] : o.Sets) field->Set(io.Params, value);
+    applySets(io.Params);
     return SaveOutput(io, output, error);
 }
 

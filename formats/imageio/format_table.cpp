@@ -76,6 +76,18 @@ void WriteJpegRow(const TWriteArgs& a)
     FoldIptcIntoMarkers(a.Params);
     WriteJpeg(a);
 }
+std::unique_ptr<TRowSource> JpegRowSource(TStream& stream, TIOParamsVals& params, TProgressRec& progress)
+{
+    std::unique_ptr<TRowSource> rows = OpenJpegRows(stream, params, progress);
+    if (rows) DecodeJpegMetadata(params);
+    return rows;
+}
+std::unique_ptr<TRowSink> JpegRowSink(TStream& stream, TIOParamsVals& params, int32_t width, int32_t height,
+                                      TProgressRec& progress)
+{
+    FoldIptcIntoMarkers(params);
+    return CreateJpegRows(stream, params, width, height, progress);
+}
 void ReadPngRow(const TReadArgs& a) { ReadPng(a); }
 void WriteTiffRow(const TWriteArgs& a) { WriteTiff(a); }
 
@@ -88,7 +100,8 @@ const std::vector<TFileFormatInfo>& IEFileFormats()
     static const std::vector<TFileFormatInfo> table = {
         {ftTIFF, "TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F", "", kSignature, IsTiff, ReadTiffRow, WriteTiffRow, false},
         {ftGIF, "CompuServe Bitmap", "GIF", "", kSignature, IsGif, ReadGifRow, WriteGif, true},
-        {ftJPEG, "JPEG Bitmap", "JPG;JPEG;JPE", "", kLoose, IsJpeg, ReadJpegRow, WriteJpegRow, false},
+        {ftJPEG, "JPEG Bitmap", "JPG;JPEG;JPE", "", kLoose, IsJpeg, ReadJpegRow, WriteJpegRow, false, JpegRowSource,
+         JpegRowSink},
         {ftPCX, "PaintBrush", "PCX", "", kSignature, IsPcx, ReadPcx, WritePcx, false},
         {ftBMP, "Windows Bitmap", "BMP;DIB;RLE", "", kSignature, IsBmp, ReadBmp, WriteBmp, false},
         {ftICO, "Windows Icon", "ICO", "", kDirectory, IsIcon, ReadIco, nullptr, false},
@@ -99,7 +112,7 @@ const std::vector<TFileFormatInfo>& IEFileFormats()
         // ".win" is routed to Targa though the row does not list it.
         {ftTGA, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX", "WIN", kSignature, nullptr, ReadTga, WriteTga, false},
         {ftPXM, "Portable Pixmap, GreyMap, BitMap", "PXM;PPM;PGM;PBM", "", kHeader, IsPxmStream, ReadPxm, WritePxm,
-         false},
+         false, OpenPxmRows, CreatePxmRows},
         {ftJP2, "JPEG2000", "JP2", "", kAfterLoose, IsJp2File, ReadJp2, WriteJp2, false},
         {ftJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", "", kAfterLoose, IsJ2kStream, ReadJ2k, WriteJ2k, false},
     };

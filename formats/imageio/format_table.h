@@ -7,7 +7,9 @@
 
 #include "formats/core/codec_args.h"
 #include "formats/core/io_params.h"
+#include "formats/core/row_pipe.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ struct TFileFormatInfo {
     void (*Write)(const TWriteArgs&);
     // The reader reports a background colour (TReadArgs::Background) for the view.
     bool CarriesBackground;
+    // Row-by-row forms of the reader and the writer, for conversions that need no whole image
+    // (see row_pipe.h); null for formats without them.
+    std::unique_ptr<TRowSource> (*OpenRows)(TStream&, TIOParamsVals&, TProgressRec&) = nullptr;
+    std::unique_ptr<TRowSink> (*CreateRows)(TStream&, TIOParamsVals&, int32_t width, int32_t height,
+                                            TProgressRec&) = nullptr;
 };
 
 // Built once, in table order.

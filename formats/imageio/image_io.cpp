@@ -16,6 +16,13 @@ struct TFinishGuard {
 
 }  // namespace
 
+bool IEIsUrl(const std::string& name)
+{
+    std::string head = name.substr(0, 7);
+    for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return head == "http://";
+}
+
 TImageIO::TImageIO() : FOwnBitmap(std::make_unique<TIEBitmap>()) {}
 
 TImageIO::~TImageIO() = default;
@@ -69,9 +76,7 @@ void TImageIO::GiveUp()
 void TImageIO::LoadFromFile(const std::string& fileName)
 {
     if (fileName.empty()) return GiveUp();
-    std::string head = fileName.substr(0, 7);
-    for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (head == "http://") return LoadFromURL(fileName);
+    if (IEIsUrl(fileName)) return LoadFromURL(fileName);
     if (const TFileFormatInfo* row = IEFindRouteForFile(fileName)) return LoadFileAs(fileName, row->FileType);
     Params.FileName.clear();
     Params.FileType = ftUnknown;

@@ -15,6 +15,9 @@
 
 class TIETWainParams;
 
+// Names loaded over HTTP rather than from a file: "http://", in any case.
+bool IEIsUrl(const std::string& name);
+
 // What the I/O component needs of a document view.
 class TIEViewLink {
 public:

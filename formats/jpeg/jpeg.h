@@ -7,6 +7,9 @@
 // the first bytes, a library error, colour spaces a 24-bit bitmap cannot show, and images over
 // Params.MaxImageBytes (checked before the pixels are allocated).
 #include "formats/core/codec_args.h"
+#include "formats/core/row_pipe.h"
+
+#include <memory>
 #include <stdexcept>
 
 // Raised inside the codec by the replaced libjpeg error exit, with the library's message.
@@ -21,6 +24,11 @@ public:
 void ReadJpeg(const TReadArgs& args, TStream* tables = nullptr, bool rawColor = false);
 // Library errors propagate as EIEJpegException.
 void WriteJpeg(const TWriteArgs& args);
+// Row-by-row forms (see row_pipe.h): the reader for single-scan colour and grey files, the
+// writer for every colour space but CMYK and YCCK, which are written from blue-green-red rows.
+std::unique_ptr<TRowSource> OpenJpegRows(TStream& stream, TIOParamsVals& params, TProgressRec& progress);
+std::unique_ptr<TRowSink> CreateJpegRows(TStream& stream, TIOParamsVals& params, int32_t width, int32_t height,
+                                         TProgressRec& progress);
 // Position of the first FF D8 FF within 100 bytes of the current position, or -1; the
 // position is restored.
 int64_t FindJpegStart(TStream& stream);

@@ -4,8 +4,10 @@
 
 #include "formats/core/checked_size.h"
 #include "formats/core/row_bits.h"
+#include "formats/core/row_pipe.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -134,6 +136,146 @@ void DecodeRows(TJpegDecompressor& jpeg, TIEBitmap& bitmap, bool cmykOutput, boo
     }
 }
 
+// Finds the start, reads the header into params and chooses the output; false (Aborting set)
+// when there is no image a 24-bit bitmap can show. Library errors propagate.
+bool PrepareJpeg(TJpegDecompressor& jpeg, TJpegScanGuard& scanGuard, TStream& stream, TStream* tables, bool rawColor,
+                 TIOParamsVals& params, TProgressRec& progress)
+{
+    params.JpegWarningCount = 0;
+    params.JpegWarningCode = 0;
+    const int64_t start = FindJpegStart(stream);
+    if (start < 0) {
+        progress.Abort();
+        return false;
+    }
+    stream.SetPosition(start);
+    jpeg_decompress_struct& info = jpeg.Info;
+    info.mem->max_memory_to_use = static_cast<long>(params.MaxImageBytes);
+    scanGuard.Pub.progress_monitor = GuardScans;
+    scanGuard.Progress = &progress;
+    info.progress = &scanGuard.Pub;
+
+    if (tables) {
+        JpegAttachSource(&info, jpeg.Source, *tables, progress.Aborting);
+        jpeg_read_header(&info, FALSE);
+    }
+    JpegAttachSource(&info, jpeg.Source, stream, progress.Aborting);
+    jpeg_save_markers(&info, JPEG_COM, 0xFFFF);
+    for (int m = 0; m < 16; ++m)
+        jpeg_save_markers(&info, JPEG_APP0 + m, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    if (progress.Aborted())
+        return false;
+    CopyMarkers(info, params);
+
+    params.BitsPerSample = 8;
+    const TColorSpaceRow* space = nullptr;
+    for (const TColorSpaceRow& row : IEJpegColorSpaces) {
+        if (row.File == info.jpeg_color_space)
+            space = &row;
+    }
+    if (!space) {
+        // Two components, or more than four: nothing a 24-bit bitmap can show.
+        progress.Abort();
+        return false;
+    }
+    params.JpegColorSpace = space->ParamValue;
+    params.SamplesPerPixel = space->Samples;
+    info.out_color_space = space->Output;
+    if (rawColor && info.jpeg_color_space != JCS_CMYK && info.jpeg_color_space != JCS_YCCK)
+        info.out_color_space = info.jpeg_color_space;  // components as stored, unconverted
+    info.dct_method = DctMethod(params.JpegDctMethod);
+    ReadDensity(info, params);
+    params.FreeColorMap();
+    params.JpegProgressive = jpeg_has_multiple_scans(&info);
+    params.JpegOriginalWidth = static_cast<int>(info.image_width);
+    params.JpegOriginalHeight = static_cast<int>(info.image_height);
+    info.scale_num = 1;
+    info.scale_denom = ScaleDenominator(info, params);
+    params.JpegScaleUsed = static_cast<int>(info.scale_denom);
+
+    jpeg_calc_output_dimensions(&info);
+    params.Width = static_cast<int>(info.output_width);
+    params.Height = static_cast<int>(info.output_height);
+    return true;
+}
+
+void NoteWarnings(const TJpegDecompressor& jpeg, TIOParamsVals& params)
+{
+    if (jpeg.Error.Pub.num_warnings > 0) {
+        params.JpegWarningCount = static_cast<int>(jpeg.Error.Pub.num_warnings);
+        params.JpegWarningCode = jpeg.Error.LastWarningCode;
+    }
+}
+
+// Rows of a single-scan colour or grey file, straight from the library. Files of several scans
+// are not offered: the library holds all of their coefficients anyway, and markers met between
+// scans belong in the record before a writer starts.
+class TJpegRowSource : public TRowSource {
+public:
+    TJpegRowSource(TIOParamsVals& params, TProgressRec& progress)
+        : FJpeg(progress.Aborting), FParams(params), FProgress(progress) {}
+
+    bool Open(TStream& stream)
+    {
+        try {
+            jpeg_decompress_struct& info = FJpeg.Info;
+            return PrepareJpeg(FJpeg, FScanGuard, stream, nullptr, false, FParams, FProgress) &&
+                   info.out_color_space != JCS_CMYK && !FParams.JpegProgressive &&
+                   IEImageBytes(info.output_width, info.output_height, 24, FParams.MaxImageBytes);
+        } catch (const EIEJpegException&) {
+            FProgress.Abort();
+            return false;
+        }
+    }
+    int32_t Width() const override { return int32_t(FJpeg.Info.output_width); }
+    int32_t Height() const override { return int32_t(FJpeg.Info.output_height); }
+    // The library converts to either order at the same cost.
+    bool ProducesRgb() const override { return true; }
+    void Start(TRowOrder order) override
+    {
+        FJpeg.Info.out_color_space = order == TRowOrder::Rgb ? JCS_RGB : JCS_EXT_BGR;
+        try {
+            jpeg_start_decompress(&FJpeg.Info);
+        } catch (const EIEJpegException&) {
+            FProgress.Abort();
+        }
+    }
+    bool ReadRow(uint8_t* row) override
+    {
+        jpeg_decompress_struct& info = FJpeg.Info;
+        if (FProgress.Aborted() || info.output_scanline >= info.output_height)
+            return false;
+        try {
+            if (jpeg_read_scanlines(&info, &row, 1) != 1)
+                return false;
+            if (info.output_scanline == info.output_height)
+                Finish();
+        } catch (const EIEJpegException&) {
+            FProgress.Abort();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void Finish()
+    {
+        try {
+            jpeg_finish_decompress(&FJpeg.Info);
+        } catch (const EIEJpegException&) {
+            // The image is complete; trouble after the last row does not spoil it.
+            *FProgress.Aborting = false;
+        }
+        NoteWarnings(FJpeg, FParams);
+    }
+
+    TJpegDecompressor FJpeg;
+    TJpegScanGuard FScanGuard;
+    TIOParamsVals& FParams;
+    TProgressRec& FProgress;
+};
+
 }  // namespace
 
 int64_t FindJpegStart(TStream& stream)
@@ -151,84 +293,32 @@ int64_t FindJpegStart(TStream& stream)
 
 void ReadJpeg(const TReadArgs& args, TStream* tables, bool rawColor)
 {
-    TStream& stream = args.Stream;
-    TIEBitmap& bitmap = args.Bitmap;
     TProgressRec& progress = args.Progress;
     TIOParamsVals& params = args.Params;
-    const bool paramsOnly = args.ParamsOnly;
-    params.JpegWarningCount = 0;
-    params.JpegWarningCode = 0;
-    const int64_t start = FindJpegStart(stream);
-    if (start < 0) {
-        progress.Abort();
-        return;
-    }
-    stream.SetPosition(start);
     try {
         TJpegDecompressor jpeg(progress.Aborting);
         jpeg_decompress_struct& info = jpeg.Info;
-        info.mem->max_memory_to_use = static_cast<long>(params.MaxImageBytes);
         TJpegScanGuard scanGuard;
-        scanGuard.Pub.progress_monitor = GuardScans;
-        scanGuard.Progress = &progress;
-        info.progress = &scanGuard.Pub;
-
-        if (tables) {
-            JpegAttachSource(&info, jpeg.Source, *tables, progress.Aborting);
-            jpeg_read_header(&info, FALSE);
-        }
-        JpegAttachSource(&info, jpeg.Source, stream, progress.Aborting);
-        jpeg_save_markers(&info, JPEG_COM, 0xFFFF);
-        for (int m = 0; m < 16; ++m)
-            jpeg_save_markers(&info, JPEG_APP0 + m, 0xFFFF);
-        jpeg_read_header(&info, TRUE);
-        if (progress.Aborted())
+        if (!PrepareJpeg(jpeg, scanGuard, args.Stream, tables, rawColor, params, progress))
             return;
-        CopyMarkers(info, params);
-
-        params.BitsPerSample = 8;
-        const TColorSpaceRow* space = nullptr;
-        for (const TColorSpaceRow& row : IEJpegColorSpaces) {
-            if (row.File == info.jpeg_color_space)
-                space = &row;
-        }
-        if (!space) {
-            // Two components, or more than four: nothing a 24-bit bitmap can show.
-            progress.Abort();
-            return;
-        }
-        params.JpegColorSpace = space->ParamValue;
-        params.SamplesPerPixel = space->Samples;
-        info.out_color_space = space->Output;
-        const bool cmykOutput = space->Output == JCS_CMYK;
-        if (rawColor && info.jpeg_color_space != JCS_CMYK && info.jpeg_color_space != JCS_YCCK)
-            info.out_color_space = info.jpeg_color_space;  // components as stored, unconverted
-        info.dct_method = DctMethod(params.JpegDctMethod);
-        ReadDensity(info, params);
-        params.FreeColorMap();
-        params.JpegProgressive = jpeg_has_multiple_scans(&info);
-        params.JpegOriginalWidth = static_cast<int>(info.image_width);
-        params.JpegOriginalHeight = static_cast<int>(info.image_height);
-        info.scale_num = 1;
-        info.scale_denom = ScaleDenominator(info, params);
-        params.JpegScaleUsed = static_cast<int>(info.scale_denom);
-
-        jpeg_calc_output_dimensions(&info);
-        params.Width = static_cast<int>(info.output_width);
-        params.Height = static_cast<int>(info.output_height);
-        if (!paramsOnly) {
+        if (!args.ParamsOnly) {
             if (!IEImageBytes(info.output_width, info.output_height, 24, params.MaxImageBytes)) {
                 progress.Abort();
                 return;
             }
             jpeg_start_decompress(&info);
-            DecodeRows(jpeg, bitmap, cmykOutput, /*storedInks=*/rawColor, progress, params);
+            DecodeRows(jpeg, args.Bitmap, info.out_color_space == JCS_CMYK, /*storedInks=*/rawColor, progress, params);
         }
-        if (jpeg.Error.Pub.num_warnings > 0) {
-            params.JpegWarningCount = static_cast<int>(jpeg.Error.Pub.num_warnings);
-            params.JpegWarningCode = jpeg.Error.LastWarningCode;
-        }
+        NoteWarnings(jpeg, params);
     } catch (const EIEJpegException&) {
         progress.Abort();
     }
+}
+
+std::unique_ptr<TRowSource> OpenJpegRows(TStream& stream, TIOParamsVals& params, TProgressRec& progress)
+{
+    auto source = std::make_unique<TJpegRowSource>(params, progress);
+    if (!source->Open(stream))
+        return nullptr;
+    return source;
 }

@@ -40,16 +40,19 @@ constexpr J_DCT_METHOD IEJpegDctMethods[] = {JDCT_ISLOW, JDCT_IFAST, JDCT_FLOAT}
 
 UINT16 Density(int dpi) { return static_cast<UINT16>(std::clamp(dpi == 0 ? IEDefaultDpi : dpi, 1, 65535)); }
 
-void Configure(jpeg_compress_struct& info, const TIEBitmap& bitmap, const TIOParamsVals& params, bool& cmykInput)
+TColorSpaceChoice SpaceChoice(const TIOParamsVals& params)
 {
-    const TColorSpaceChoice choice = params.JpegColorSpace < 5 ? IEJpegWriteSpaces[params.JpegColorSpace]
-                                                                : IEJpegWriteSpaces[0];
-    cmykInput = choice.CmykInput;
-    info.image_width = static_cast<JDIMENSION>(bitmap.Width());
-    info.image_height = static_cast<JDIMENSION>(bitmap.Height());
-    // The bitmap's own blue-green-red order goes in as it is.
-    info.input_components = cmykInput ? 4 : 3;
-    info.in_color_space = cmykInput ? JCS_CMYK : JCS_EXT_BGR;
+    return params.JpegColorSpace < 5 ? IEJpegWriteSpaces[params.JpegColorSpace] : IEJpegWriteSpaces[0];
+}
+
+void Configure(jpeg_compress_struct& info, int32_t width, int32_t height, const TIOParamsVals& params, TRowOrder order)
+{
+    const TColorSpaceChoice choice = SpaceChoice(params);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    // Rows go in as they come; the library converts either order at the same cost.
+    info.input_components = choice.CmykInput ? 4 : 3;
+    info.in_color_space = choice.CmykInput ? JCS_CMYK : order == TRowOrder::Rgb ? JCS_RGB : JCS_EXT_BGR;
     jpeg_set_defaults(&info);
     jpeg_set_colorspace(&info, choice.File);
 
@@ -74,43 +77,77 @@ void WriteMarkers(jpeg_compress_struct& info, const TIOParamsVals& params)
     }
 }
 
+// CMYK and YCCK files are written from inverted inks made of blue-green-red rows.
+class TJpegRowSink : public TRowSink {
+public:
+    TJpegRowSink(TStream& stream, TIOParamsVals& params, int32_t width, int32_t height, TProgressRec& progress)
+        : FJpeg(progress.Aborting), FParams(params), FProgress(progress), FWidth(width), FHeight(height)
+    {
+        JpegAttachDestination(&FJpeg.Info, FJpeg.Destination, stream, progress.Aborting);
+    }
+    bool AcceptsRgb() const override { return !SpaceChoice(FParams).CmykInput; }
+    void Start(TRowOrder order) override
+    {
+        Configure(FJpeg.Info, FWidth, FHeight, FParams, order);
+        jpeg_start_compress(&FJpeg.Info, /*write_all_tables=*/TRUE);
+        WriteMarkers(FJpeg.Info, FParams);
+        if (SpaceChoice(FParams).CmykInput)
+            FCmyk.resize(size_t(FWidth) * 4);
+    }
+    bool WriteRow(const uint8_t* row) override
+    {
+        if (FProgress.Aborted())
+            return false;
+        JSAMPROW line = const_cast<JSAMPROW>(row);  // the library only reads input rows
+        if (!FCmyk.empty()) {
+            JpegBgrToInvertedCmyk(row, FCmyk.data(), FWidth);
+            line = FCmyk.data();
+        }
+        jpeg_write_scanlines(&FJpeg.Info, &line, 1);
+        FProgress.Report(static_cast<int>(int64_t(++FRows) * 100 / FHeight));
+        return true;
+    }
+    bool Finish() override
+    {
+        if (FProgress.Aborted())
+            return false;
+        jpeg_finish_compress(&FJpeg.Info);
+        return true;
+    }
+
+private:
+    TJpegCompressor FJpeg;
+    TIOParamsVals& FParams;
+    TProgressRec& FProgress;
+    int32_t FWidth, FHeight, FRows = 0;
+    std::vector<JSAMPLE> FCmyk;
+};
+
 }  // namespace
+
+std::unique_ptr<TRowSink> CreateJpegRows(TStream& stream, TIOParamsVals& params, int32_t width, int32_t height,
+                                         TProgressRec& progress)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    auto sink = std::make_unique<TJpegRowSink>(stream, params, width, height, progress);
+    if (progress.Aborted())
+        return nullptr;
+    return sink;
+}
 
 void WriteJpeg(const TWriteArgs& args)
 {
-    TStream& stream = args.Stream;
-    TIOParamsVals& params = args.Params;
     TProgressRec& progress = args.Progress;
     TIEBitmap colourCopy;
-    const TIEBitmap* source = &IEWorkingCopy(args.Bitmap, ipf24RGB, colourCopy);
-    if (source->Width() == 0 || source->Height() == 0) {
+    const TIEBitmap& source = IEWorkingCopy(args.Bitmap, ipf24RGB, colourCopy);
+    std::unique_ptr<TRowSink> jpeg = CreateJpegRows(args.Stream, args.Params, source.Width(), source.Height(), progress);
+    if (!jpeg) {
         progress.Abort();
         return;
     }
-
-    TJpegCompressor jpeg(progress.Aborting);
-    jpeg_compress_struct& info = jpeg.Info;
-    JpegAttachDestination(&info, jpeg.Destination, stream, progress.Aborting);
-    if (progress.Aborted())
-        return;
-    bool cmykInput = false;
-    Configure(info, *source, params, cmykInput);
-    jpeg_start_compress(&info, /*write_all_tables=*/TRUE);
-    WriteMarkers(info, params);
-
-    const int width = source->Width();
-    const int height = source->Height();
-    std::vector<JSAMPLE> cmyk(cmykInput ? size_t(width) * 4 : 0);
-    for (int y = 0; y < height && !progress.Aborted(); ++y) {
-        const uint8_t* row = source->ScanLine(y);
-        JSAMPROW line = const_cast<JSAMPROW>(row);  // the library only reads input rows
-        if (cmykInput) {
-            JpegBgrToInvertedCmyk(row, cmyk.data(), width);
-            line = cmyk.data();
-        }
-        jpeg_write_scanlines(&info, &line, 1);
-        progress.Report(static_cast<int>(int64_t(y + 1) * 100 / height));
+    jpeg->Start(TRowOrder::Bgr);
+    for (int y = 0; y < source.Height() && jpeg->WriteRow(source.ScanLine(y)); ++y) {
     }
-    if (!progress.Aborted())
-        jpeg_finish_compress(&info);
+    jpeg->Finish();
 }

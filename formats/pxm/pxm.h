@@ -1,7 +1,9 @@
 #pragma once
 // Portable bitmap, greymap and pixmap reader and writer.
 #include "formats/core/codec_args.h"
+#include "formats/core/row_pipe.h"
 
+#include <memory>
 #include <string>
 
 // The next header token: a word of letters and digits (the byte ending it is consumed), or
@@ -20,3 +22,8 @@ void ReadPxm(const TReadArgs& args);
 // every pixel is grey, else P6 (a palette image loaded as 8 × 1 keeps its colours). A line
 // break inside a comment starts a new comment line, so it cannot spill into the header.
 void WritePxm(const TWriteArgs& args);
+// Row-by-row forms (see row_pipe.h): the reader for raw greymaps and pixmaps, the writer for
+// pixmaps (P6), which is what it writes unless the record asks for one bit or one grey sample.
+std::unique_ptr<TRowSource> OpenPxmRows(TStream& stream, TIOParamsVals& params, TProgressRec& progress);
+std::unique_ptr<TRowSink> CreatePxmRows(TStream& stream, TIOParamsVals& params, int32_t width, int32_t height,
+                                        TProgressRec& progress);

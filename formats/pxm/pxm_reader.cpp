@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -46,6 +47,55 @@ bool ReadHeader(TPxmByteSource& source, TPxmHeader& header, std::vector<std::str
 
 // trunc(value / maximum × 255), low 8 bits; integer arithmetic keeps exact multiples exact.
 inline uint8_t Scale(int64_t value, int maxValue) { return uint8_t((value * 255 / maxValue) & 0xFF); }
+
+// Raw grey (1) or red, green, blue (3) samples of one or, above 255, two big-endian bytes,
+// a file line at a time, made into colour triples.
+class TRawSampleRows {
+public:
+    TRawSampleRows(const TPxmHeader& header, int samples)
+        : FWidth(header.width), FSamples(samples), FMaxValue(header.maxValue),
+          FSampleBytes(header.maxValue > 255 ? 2 : 1), FRowBytes(size_t(header.width) * samples * FSampleBytes) {
+        for (int v = 0; v < 256; ++v) FLookup[v] = FMaxValue == 255 ? uint8_t(v) : Scale(v, FMaxValue);
+    }
+    size_t RowBytes() const { return FRowBytes; }
+    // Red-green-blue bytes that are the file's own, so a reader asking that order takes the line as it is.
+    bool Verbatim(TRowOrder order) const { return order == TRowOrder::Rgb && FSamples == 3 && FMaxValue == 255; }
+
+    // The next file line; what is past the end of the file reads as zeros. Returns the bytes read.
+    int64_t ReadLine(TStream& stream, uint8_t* line) const {
+        const int64_t got = std::max<int64_t>(stream.Read(line, int64_t(FRowBytes)), 0);
+        std::memset(line + got, 0, FRowBytes - size_t(got));
+        return got;
+    }
+
+    void Convert(const uint8_t* in, uint8_t* row, TRowOrder order) const {
+        const int w = FWidth;
+        const int first = order == TRowOrder::Rgb ? 0 : 2, last = 2 - first;
+        if (FSampleBytes == 1 && FSamples == 3) {
+            for (int x = 0; x < w; ++x, in += 3, row += 3) {
+                row[first] = FLookup[in[0]];
+                row[1] = FLookup[in[1]];
+                row[last] = FLookup[in[2]];
+            }
+        } else if (FSampleBytes == 1) {
+            for (int x = 0; x < w; ++x, row += 3) row[0] = row[1] = row[2] = FLookup[in[x]];
+        } else {
+            for (int x = 0; x < w; ++x, row += 3) {
+                uint8_t rgb[3] = {};
+                for (int s = 0; s < FSamples; ++s, in += 2) rgb[s] = Scale(in[0] << 8 | in[1], FMaxValue);
+                if (FSamples == 1) rgb[1] = rgb[2] = rgb[0];
+                row[first] = rgb[0];
+                row[1] = rgb[1];
+                row[last] = rgb[2];
+            }
+        }
+    }
+
+private:
+    int FWidth, FSamples, FMaxValue, FSampleBytes;
+    size_t FRowBytes;
+    uint8_t FLookup[256];
+};
 
 class TPxmRasterReader {
 public:
@@ -123,43 +173,19 @@ private:
         }
     }
 
-    // Grey (1) or red, green, blue (3) samples of one or, above 255, two big-endian bytes.
     void ReadRawSamples(int samples) {
         FSource.Sync();
-        const int w = FHeader.width, maxValue = FHeader.maxValue;
-        const int sampleBytes = maxValue > 255 ? 2 : 1;
-        const size_t rowBytes = size_t(w) * samples * sampleBytes;
-        std::vector<uint8_t> line(rowBytes, 0);
-        uint8_t lookup[256];
-        for (int v = 0; v < 256; ++v) lookup[v] = maxValue == 255 ? uint8_t(v) : Scale(v, maxValue);
+        const TRawSampleRows rows(FHeader, samples);
+        std::vector<uint8_t> line(rows.RowBytes(), 0);
+        const int w = FHeader.width;
         int count = 0;
         int y = 0;
         for (; y < FHeader.height; ++y) {
-            const int64_t got = FStream.Read(line.data(), int64_t(rowBytes));
-            if (got < int64_t(rowBytes)) std::memset(line.data() + (got > 0 ? got : 0), 0, rowBytes - size_t(got > 0 ? got : 0));
-            uint8_t* row = FBitmap.ScanLine(y);
-            const uint8_t* in = line.data();
-            if (sampleBytes == 1 && samples == 3) {
-                for (int x = 0; x < w; ++x, in += 3, row += 3) {
-                    row[0] = lookup[in[2]];
-                    row[1] = lookup[in[1]];
-                    row[2] = lookup[in[0]];
-                }
-            } else if (sampleBytes == 1) {
-                for (int x = 0; x < w; ++x, row += 3) row[0] = row[1] = row[2] = lookup[in[x]];
-            } else {
-                for (int x = 0; x < w; ++x, row += 3) {
-                    uint8_t rgb[3];
-                    for (int s = 0; s < samples; ++s, in += 2) rgb[s] = Scale(in[0] << 8 | in[1], maxValue);
-                    if (samples == 1) rgb[1] = rgb[2] = rgb[0];
-                    row[0] = rgb[2];
-                    row[1] = rgb[1];
-                    row[2] = rgb[0];
-                }
-            }
+            const int64_t got = rows.ReadLine(FStream, line.data());
+            rows.Convert(line.data(), FBitmap.ScanLine(y), TRowOrder::Bgr);
             ClearPadding(FBitmap.ScanLine(y), 3 * w);
             RowDone(count);
-            if (got < int64_t(rowBytes)) break;
+            if (got < int64_t(rows.RowBytes())) break;
         }
         // Rows past the end of the file are black.
         for (++y; y < FHeader.height; ++y) std::memset(FBitmap.ScanLine(y), 0, size_t(FBitmap.RowLen()));
@@ -177,19 +203,12 @@ private:
 
 }  // namespace
 
-void ReadPxm(const TReadArgs& args) {
-    TStream& stream = args.Stream;
-    TIEBitmap& bitmap = args.Bitmap;
-    TIOParamsVals& params = args.Params;
-    TProgressRec& progress = args.Progress;
-    const bool paramsOnly = args.ParamsOnly;
+namespace {
+
+// Reads the header into params; the bits and raw flags describe the raster that follows.
+bool ReadPxmHeader(TPxmByteSource& source, TIOParamsVals& params, TPxmHeader& header, bool& bits, bool& raw) {
     params.PxmComments.clear();
-    TPxmByteSource source(stream);
-    TPxmHeader header;
-    if (!ReadHeader(source, header, params.PxmComments) || header.width <= 0 || header.height <= 0) {
-        progress.Abort();
-        return;
-    }
+    if (!ReadHeader(source, header, params.PxmComments) || header.width <= 0 || header.height <= 0) return false;
     params.FreeColorMap();
     params.Width = header.width;
     params.Height = header.height;
@@ -197,16 +216,63 @@ void ReadPxm(const TReadArgs& args) {
 
     const std::string& m = header.magic;
     const bool known = m.size() == 2 && m[0] == 'P' && m[1] >= '1' && m[1] <= '6';
-    const bool bits = known && (m[1] == '1' || m[1] == '4');
-    const bool raw = known && m[1] >= '4';
+    bits = known && (m[1] == '1' || m[1] == '4');
+    raw = known && m[1] >= '4';
     // Raw samples are one or two bytes; text samples may use any positive maximum.
-    if (!known || header.maxValue <= 0 || (raw && header.maxValue > 65535)) {
+    if (!known || header.maxValue <= 0 || (raw && header.maxValue > 65535)) return false;
+    params.BitsPerSample = bits ? 1 : 8;
+    params.SamplesPerPixel = m[1] == '3' || m[1] == '6' ? 3 : 1;
+    return true;
+}
+
+// Raw greymaps and pixmaps row by row. A short raster ends in black rows, as in the bitmap.
+class TPxmRowSource : public TRowSource {
+public:
+    TPxmRowSource(TStream& stream, const TPxmHeader& header)
+        : FStream(stream), FRows(header, header.magic[1] == '6' ? 3 : 1), FWidth(header.width), FHeight(header.height) {}
+    int32_t Width() const override { return FWidth; }
+    int32_t Height() const override { return FHeight; }
+    bool ProducesRgb() const override { return true; }
+    void Start(TRowOrder order) override {
+        FOrder = order;
+        if (!FRows.Verbatim(order)) FLine.resize(FRows.RowBytes());
+    }
+    bool ReadRow(uint8_t* row) override {
+        if (FEnded) {
+            std::memset(row, 0, size_t(FWidth) * 3);
+        } else if (FLine.empty()) {
+            FEnded = FRows.ReadLine(FStream, row) < int64_t(FRows.RowBytes());
+        } else {
+            FEnded = FRows.ReadLine(FStream, FLine.data()) < int64_t(FRows.RowBytes());
+            FRows.Convert(FLine.data(), row, FOrder);
+        }
+        return true;
+    }
+
+private:
+    TStream& FStream;
+    TRawSampleRows FRows;
+    int32_t FWidth, FHeight;
+    TRowOrder FOrder = TRowOrder::Bgr;
+    std::vector<uint8_t> FLine;
+    bool FEnded = false;
+};
+
+}  // namespace
+
+void ReadPxm(const TReadArgs& args) {
+    TStream& stream = args.Stream;
+    TIEBitmap& bitmap = args.Bitmap;
+    TIOParamsVals& params = args.Params;
+    TProgressRec& progress = args.Progress;
+    TPxmByteSource source(stream);
+    TPxmHeader header;
+    bool bits = false, raw = false;
+    if (!ReadPxmHeader(source, params, header, bits, raw)) {
         progress.Abort();
         return;
     }
-    params.BitsPerSample = bits ? 1 : 8;
-    params.SamplesPerPixel = m[1] == '3' || m[1] == '6' ? 3 : 1;
-    if (paramsOnly) return;
+    if (args.ParamsOnly) return;
 
     const TImagePixelFormat format = bits ? ipf1Bit : ipf24RGB;
     if (!IEImageBytes(header.width, header.height, int(IEBitsPerPixel[format]), params.MaxImageBytes)) {
@@ -217,4 +283,17 @@ void ReadPxm(const TReadArgs& args) {
     // Unread pixels: white bitmaps, black others. The raw readers write every row themselves.
     if (!raw) bitmap.Fill(bits ? 0xFF : 0x00);
     TPxmRasterReader(stream, source, bitmap, header, progress).Run();
+}
+
+std::unique_ptr<TRowSource> OpenPxmRows(TStream& stream, TIOParamsVals& params, TProgressRec& progress) {
+    TPxmByteSource source(stream);
+    TPxmHeader header;
+    bool bits = false, raw = false;
+    if (!ReadPxmHeader(source, params, header, bits, raw)) {
+        progress.Abort();
+        return nullptr;
+    }
+    if (bits || !raw || !IEImageBytes(header.width, header.height, 24, params.MaxImageBytes)) return nullptr;
+    source.Sync();
+    return std::make_unique<TPxmRowSource>(stream, header);
 }

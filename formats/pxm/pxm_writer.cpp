@@ -6,6 +6,7 @@
 #include "formats/core/two_colour.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,7 +24,68 @@ void AppendComment(std::string& header, const std::string& line) {
     } while (at < line.size());
 }
 
+std::string PxmHeader(char kind, const TIOParamsVals& params, int width, int height) {
+    std::string header = std::string("P") + kind + " ";
+    for (const std::string& line : params.PxmComments) AppendComment(header, line);
+    header += std::to_string(width) + " " + std::to_string(height);
+    if (kind != '4') header += " 255";
+    return header + "\n";
+}
+
+bool WantsPixmap(const TIOParamsVals& params) {
+    return !(params.BitsPerSample == 1 && params.SamplesPerPixel == 1) &&
+           !(params.BitsPerSample == 8 && params.SamplesPerPixel == 1);
+}
+
+// P6 rows: red, green, blue, as rows of that order already are.
+class TPixmapRowSink : public TRowSink {
+public:
+    TPixmapRowSink(TStream& stream, const TIOParamsVals& params, int32_t width, int32_t height, TProgressRec& progress)
+        : FStream(stream), FProgress(progress), FWidth(width), FFactor(100.0 / height) {
+        const std::string header = PxmHeader('6', params, width, height);
+        FStream.Write(header.data(), int64_t(header.size()));
+    }
+    bool AcceptsRgb() const override { return true; }
+    void Start(TRowOrder order) override {
+        if (order == TRowOrder::Bgr) FLine.resize(size_t(FWidth) * 3);
+    }
+    bool WriteRow(const uint8_t* row) override {
+        const int64_t bytes = int64_t(FWidth) * 3;
+        if (!FLine.empty()) {
+            uint8_t* out = FLine.data();
+            for (int x = 0; x < FWidth; ++x, row += 3, out += 3) {
+                out[0] = row[2];
+                out[1] = row[1];
+                out[2] = row[0];
+            }
+            row = FLine.data();
+        }
+        FStream.Write(row, bytes);
+        if (FProgress.OnProgress) FProgress.Report(int(std::trunc(++FRows * FFactor)));
+        return !FStream.Failed();
+    }
+    bool Finish() override {
+        if (FStream.Failed()) FProgress.Abort();
+        return !FStream.Failed();
+    }
+
+private:
+    TWriteCheckStream FStream;
+    TProgressRec& FProgress;
+    int32_t FWidth;
+    double FFactor;
+    int FRows = 0;
+    std::vector<uint8_t> FLine;
+};
+
 }  // namespace
+
+std::unique_ptr<TRowSink> CreatePxmRows(TStream& stream, TIOParamsVals& params, int32_t width, int32_t height,
+                                        TProgressRec& progress) {
+    // One bit needs 1-bit rows; one grey sample depends on whether every pixel is grey.
+    if (width <= 0 || height <= 0 || !WantsPixmap(params)) return nullptr;
+    return std::make_unique<TPixmapRowSink>(stream, params, width, height, progress);
+}
 
 void WritePxm(const TWriteArgs& args) {
     const TIEBitmap& bitmap = args.Bitmap;
@@ -33,7 +95,6 @@ void WritePxm(const TWriteArgs& args) {
         progress.Abort();
         return;
     }
-    TWriteCheckStream stream(args.Stream);
     const bool bits = (params.BitsPerSample == 1 && params.SamplesPerPixel == 1) || bitmap.PixelFormat() == ipf1Bit;
 
     // Work on a copy when the bitmap is not in the form the kind needs.
@@ -42,16 +103,19 @@ void WritePxm(const TWriteArgs& args) {
     // 8 x 1 is also what every palette file loads as: a colour image keeps its colours in a
     // pixmap rather than being flattened to grey.
     const bool grey = !bits && params.BitsPerSample == 8 && params.SamplesPerPixel == 1 && IEIsGreyImage(*source);
-
-    std::string header = bits ? "P4 " : grey ? "P5 " : "P6 ";
-    for (const std::string& line : params.PxmComments) AppendComment(header, line);
-    header += std::to_string(source->Width()) + " " + std::to_string(source->Height());
-    if (!bits) header += " 255";
-    header += "\n";
-    stream.Write(header.data(), int64_t(header.size()));
-
     const int w = source->Width(), h = source->Height();
-    const int rowBytes = bits ? (w + 7) / 8 : grey ? w : 3 * w;
+    if (!bits && !grey) {
+        TPixmapRowSink pixmap(args.Stream, params, w, h, progress);
+        pixmap.Start(TRowOrder::Bgr);
+        for (int y = 0; y < h; ++y) pixmap.WriteRow(source->ScanLine(y));
+        pixmap.Finish();
+        return;
+    }
+
+    TWriteCheckStream stream(args.Stream);
+    const std::string header = PxmHeader(bits ? '4' : '5', params, w, h);
+    stream.Write(header.data(), int64_t(header.size()));
+    const int rowBytes = bits ? (w + 7) / 8 : w;
     std::vector<uint8_t> line(static_cast<size_t>(rowBytes));
     const double factor = 100.0 / h;
     for (int y = 0; y < h; ++y) {
@@ -59,14 +123,8 @@ void WritePxm(const TWriteArgs& args) {
         if (bits) {
             for (int i = 0; i < rowBytes; ++i) line[size_t(i)] = uint8_t(~row[i]);
             if (w % 8) line[size_t(rowBytes - 1)] &= uint8_t(0xFF << (8 - w % 8));  // clean padding bits
-        } else if (grey) {
-            for (int x = 0; x < w; ++x) line[size_t(x)] = uint8_t(IELuminance(TRGB{row[3 * x], row[3 * x + 1], row[3 * x + 2]}));
         } else {
-            for (int x = 0; x < w; ++x) {
-                line[size_t(3 * x)] = row[3 * x + 2];
-                line[size_t(3 * x + 1)] = row[3 * x + 1];
-                line[size_t(3 * x + 2)] = row[3 * x];
-            }
+            for (int x = 0; x < w; ++x) line[size_t(x)] = uint8_t(IELuminance(TRGB{row[3 * x], row[3 * x + 1], row[3 * x + 2]}));
         }
         stream.Write(line.data(), rowBytes);
         if (progress.OnProgress) progress.Report(int(std::trunc((y + 1) * factor)));
