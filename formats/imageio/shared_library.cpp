@@ -24,12 +24,12 @@ TSharedLibrary::TSharedLibrary(std::string soname, std::string package)
 
 TSharedLibrary::~TSharedLibrary() { dlclose(FHandle); }
 
-void* TSharedLibrary::Address(const char* name) const
+TSharedLibrary::TFunction TSharedLibrary::Function(const char* name) const
 {
     dlerror();
     void* address = dlsym(FHandle, name);
     if (!address)
         throw ESharedLibraryError(FSoname + " has no " + name + " (install a current " + FPackage + "): " +
                                   LoaderMessage());
-    return address;
+    return TFunction(address);
 }

@@ -23,16 +23,26 @@ public:
     TSharedLibrary(const TSharedLibrary&) = delete;
     TSharedLibrary& operator=(const TSharedLibrary&) = delete;
 
-    // The function called name, of type F (written as decltype(function) so that the function
-    // is named without being linked). Throws ESharedLibraryError when it is missing.
-    template <typename F>
-    F* Function(const char* name) const
-    {
-        return reinterpret_cast<F*>(Address(name));
-    }
+    // The address of a function, converting to the pointer type it is assigned to; declare that
+    // type from the library's header, e.g. decltype(&curl_easy_init), so that the header's
+    // declaration is used without linking the library.
+    class TFunction {
+    public:
+        explicit TFunction(void* address) : FAddress(address) {}
+        template <typename F>
+        operator F*() const
+        {
+            return reinterpret_cast<F*>(FAddress);
+        }
+
+    private:
+        void* FAddress;
+    };
+
+    // The function called name. Throws ESharedLibraryError when the library lacks it.
+    TFunction Function(const char* name) const;
 
 private:
-    void* Address(const char* name) const;
 
     void* FHandle;
     std::string FSoname;

@@ -41,13 +41,13 @@ public:
         return curl;
     }
 
-    decltype(&curl_global_init) GlobalInit = FLibrary.Function<decltype(curl_global_init)>("curl_global_init");
-    decltype(&curl_global_cleanup) GlobalCleanup = FLibrary.Function<decltype(curl_global_cleanup)>("curl_global_cleanup");
-    decltype(&curl_easy_init) EasyInit = FLibrary.Function<decltype(curl_easy_init)>("curl_easy_init");
-    decltype(&curl_easy_setopt) EasySetopt = FLibrary.Function<decltype(curl_easy_setopt)>("curl_easy_setopt");
-    decltype(&curl_easy_perform) EasyPerform = FLibrary.Function<decltype(curl_easy_perform)>("curl_easy_perform");
-    decltype(&curl_easy_getinfo) EasyGetinfo = FLibrary.Function<decltype(curl_easy_getinfo)>("curl_easy_getinfo");
-    decltype(&curl_easy_cleanup) EasyCleanup = FLibrary.Function<decltype(curl_easy_cleanup)>("curl_easy_cleanup");
+    decltype(&curl_global_init) GlobalInit = FLibrary.Function("curl_global_init");
+    decltype(&curl_global_cleanup) GlobalCleanup = FLibrary.Function("curl_global_cleanup");
+    decltype(&curl_easy_init) EasyInit = FLibrary.Function("curl_easy_init");
+    decltype(&curl_easy_setopt) EasySetopt = FLibrary.Function("curl_easy_setopt");
+    decltype(&curl_easy_perform) EasyPerform = FLibrary.Function("curl_easy_perform");
+    decltype(&curl_easy_getinfo) EasyGetinfo = FLibrary.Function("curl_easy_getinfo");
+    decltype(&curl_easy_cleanup) EasyCleanup = FLibrary.Function("curl_easy_cleanup");
 
 private:
     TCurl() { GlobalInit(CURL_GLOBAL_DEFAULT); }

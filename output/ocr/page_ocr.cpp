@@ -67,23 +67,23 @@ class TTesseract {
     TSharedLibrary FLibrary{"libtesseract.so.5", "libtesseract5"};
 
 public:
-    decltype(&TessBaseAPICreate) Create = FLibrary.Function<decltype(TessBaseAPICreate)>("TessBaseAPICreate");
-    decltype(&TessBaseAPIDelete) Delete = FLibrary.Function<decltype(TessBaseAPIDelete)>("TessBaseAPIDelete");
-    decltype(&TessBaseAPISetVariable) SetVariable = FLibrary.Function<decltype(TessBaseAPISetVariable)>("TessBaseAPISetVariable");
-    decltype(&TessBaseAPIInit2) Init = FLibrary.Function<decltype(TessBaseAPIInit2)>("TessBaseAPIInit2");
-    decltype(&TessBaseAPISetPageSegMode) SetPageSegMode = FLibrary.Function<decltype(TessBaseAPISetPageSegMode)>("TessBaseAPISetPageSegMode");
-    decltype(&TessBaseAPISetImage) SetImage = FLibrary.Function<decltype(TessBaseAPISetImage)>("TessBaseAPISetImage");
-    decltype(&TessBaseAPISetSourceResolution) SetSourceResolution = FLibrary.Function<decltype(TessBaseAPISetSourceResolution)>("TessBaseAPISetSourceResolution");
-    decltype(&TessBaseAPIRecognize) Recognize = FLibrary.Function<decltype(TessBaseAPIRecognize)>("TessBaseAPIRecognize");
-    decltype(&TessBaseAPIGetIterator) GetIterator = FLibrary.Function<decltype(TessBaseAPIGetIterator)>("TessBaseAPIGetIterator");
-    decltype(&TessBaseAPIClear) Clear = FLibrary.Function<decltype(TessBaseAPIClear)>("TessBaseAPIClear");
-    decltype(&TessBaseAPIEnd) End = FLibrary.Function<decltype(TessBaseAPIEnd)>("TessBaseAPIEnd");
-    decltype(&TessResultIteratorDelete) IteratorDelete = FLibrary.Function<decltype(TessResultIteratorDelete)>("TessResultIteratorDelete");
-    decltype(&TessResultIteratorNext) IteratorNext = FLibrary.Function<decltype(TessResultIteratorNext)>("TessResultIteratorNext");
-    decltype(&TessResultIteratorGetUTF8Text) IteratorText = FLibrary.Function<decltype(TessResultIteratorGetUTF8Text)>("TessResultIteratorGetUTF8Text");
-    decltype(&TessPageIteratorBoundingBox) BoundingBox = FLibrary.Function<decltype(TessPageIteratorBoundingBox)>("TessPageIteratorBoundingBox");
-    decltype(&TessPageIteratorBaseline) Baseline = FLibrary.Function<decltype(TessPageIteratorBaseline)>("TessPageIteratorBaseline");
-    decltype(&TessDeleteText) DeleteText = FLibrary.Function<decltype(TessDeleteText)>("TessDeleteText");
+    decltype(&TessBaseAPICreate) Create = FLibrary.Function("TessBaseAPICreate");
+    decltype(&TessBaseAPIDelete) Delete = FLibrary.Function("TessBaseAPIDelete");
+    decltype(&TessBaseAPISetVariable) SetVariable = FLibrary.Function("TessBaseAPISetVariable");
+    decltype(&TessBaseAPIInit2) Init = FLibrary.Function("TessBaseAPIInit2");
+    decltype(&TessBaseAPISetPageSegMode) SetPageSegMode = FLibrary.Function("TessBaseAPISetPageSegMode");
+    decltype(&TessBaseAPISetImage) SetImage = FLibrary.Function("TessBaseAPISetImage");
+    decltype(&TessBaseAPISetSourceResolution) SetSourceResolution = FLibrary.Function("TessBaseAPISetSourceResolution");
+    decltype(&TessBaseAPIRecognize) Recognize = FLibrary.Function("TessBaseAPIRecognize");
+    decltype(&TessBaseAPIGetIterator) GetIterator = FLibrary.Function("TessBaseAPIGetIterator");
+    decltype(&TessBaseAPIClear) Clear = FLibrary.Function("TessBaseAPIClear");
+    decltype(&TessBaseAPIEnd) End = FLibrary.Function("TessBaseAPIEnd");
+    decltype(&TessResultIteratorDelete) IteratorDelete = FLibrary.Function("TessResultIteratorDelete");
+    decltype(&TessResultIteratorNext) IteratorNext = FLibrary.Function("TessResultIteratorNext");
+    decltype(&TessResultIteratorGetUTF8Text) IteratorText = FLibrary.Function("TessResultIteratorGetUTF8Text");
+    decltype(&TessPageIteratorBoundingBox) BoundingBox = FLibrary.Function("TessPageIteratorBoundingBox");
+    decltype(&TessPageIteratorBaseline) Baseline = FLibrary.Function("TessPageIteratorBaseline");
+    decltype(&TessDeleteText) DeleteText = FLibrary.Function("TessDeleteText");
 };
 
 // The library or a missing entry point as the recogniser's own error.
@@ -160,9 +160,11 @@ TPageWords TPageOcr::Recognize(const TIEBitmap& bitmap, int dpi) {
     if (it) {
         const auto deleteText = [&tess](char* text) { tess.DeleteText(text); };
         do {
-            const std::unique_ptr<char, decltype(deleteText)> text(tess.IteratorText(it.get(), tesseract::RIL_WORD), deleteText);
+            const std::unique_ptr<char, decltype(deleteText)> text(tess.IteratorText(it.get(), tesseract::RIL_WORD),
+                                                                   deleteText);
             TPageWord word;
-            if (!text || !tess.BoundingBox(AsPage(it.get()), tesseract::RIL_WORD, &word.Left, &word.Top, &word.Right, &word.Bottom))
+            if (!text || !tess.BoundingBox(AsPage(it.get()), tesseract::RIL_WORD, &word.Left, &word.Top, &word.Right,
+                                           &word.Bottom))
                 continue;
             word.Text = text.get();
             LineOf(tess, it.get(), word);

@@ -6,12 +6,12 @@
 
 #include <string>
 
-using TCosine = double(double);  // libm's cos
 
 TEST(SharedLibrary, FindsAndCallsAFunction)
 {
     const TSharedLibrary libm("libm.so.6", "libc6");
-    EXPECT_DOUBLE_EQ(libm.Function<TCosine>("cos")(0.0), 1.0);
+    double (*const cosine)(double) = libm.Function("cos");
+    EXPECT_DOUBLE_EQ(cosine(0.0), 1.0);
 }
 
 TEST(SharedLibrary, MissingLibraryOrFunctionNamesThePackage)
@@ -25,7 +25,7 @@ TEST(SharedLibrary, MissingLibraryOrFunctionNamesThePackage)
     }
     const TSharedLibrary libm("libm.so.6", "libc6");
     try {
-        libm.Function<TCosine>("numerak_no_such_function");
+        libm.Function("numerak_no_such_function");
         ADD_FAILURE() << "found a function that does not exist";
     } catch (const ESharedLibraryError& e) {
         EXPECT_NE(std::string(e.what()).find("libm.so.6 has no numerak_no_such_function (install a current libc6)"),
