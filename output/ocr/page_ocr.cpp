@@ -3,6 +3,7 @@
 #include "output/ocr/page_ocr.h"
 
 #include <tesseract/capi.h>
+#include <tesseract/version.h>
 
 #include <algorithm>
 #include <cctype>
@@ -61,6 +62,9 @@ std::vector<uint8_t> GreyPixels(const TIEBitmap& bitmap) {
     }
     return grey;
 }
+
+// The library opened must be the one whose headers declare the functions below.
+static_assert(TESSERACT_MAJOR_VERSION == 5, "open the libtesseract.so of these headers' major version");
 
 // The entry points of Tesseract's C interface used here.
 class TTesseract {
