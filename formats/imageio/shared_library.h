@@ -43,7 +43,6 @@ public:
     TFunction Function(const char* name) const;
 
 private:
-
     void* FHandle;
     std::string FSoname;
     std::string FPackage;

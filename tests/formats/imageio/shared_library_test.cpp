@@ -6,7 +6,6 @@
 
 #include <string>
 
-
 TEST(SharedLibrary, FindsAndCallsAFunction)
 {
     const TSharedLibrary libm("libm.so.6", "libc6");
