@@ -1,12 +1,13 @@
 // LoadFromURL over libcurl: "http://host[:port]/path", fetched with one GET into memory.
+// libcurl is opened on the first such load, so that other runs do not load it and its TLS stack.
 
 #include "formats/imageio/image_io.h"
+#include "formats/imageio/shared_library.h"
 
 #include <curl/curl.h>
 
 #include <cctype>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -27,17 +28,40 @@ size_t ReceiveBody(char* data, size_t size, size_t count, void* user)
     return size_t(d->Body.Write(data, n));
 }
 
+// The entry points of libcurl used here. One per process, opened and initialised on the first
+// http:// load and kept until exit.
+class TCurl {
+    TSharedLibrary FLibrary{"libcurl.so.4", "libcurl4"};
+
+public:
+    // Throws ESharedLibraryError when libcurl is missing; a later call then tries again.
+    static const TCurl& Get()
+    {
+        static const TCurl curl;
+        return curl;
+    }
+
+    decltype(&curl_global_init) GlobalInit = FLibrary.Function("curl_global_init");
+    decltype(&curl_global_cleanup) GlobalCleanup = FLibrary.Function("curl_global_cleanup");
+    decltype(&curl_easy_init) EasyInit = FLibrary.Function("curl_easy_init");
+    decltype(&curl_easy_setopt) EasySetopt = FLibrary.Function("curl_easy_setopt");
+    decltype(&curl_easy_perform) EasyPerform = FLibrary.Function("curl_easy_perform");
+    decltype(&curl_easy_getinfo) EasyGetinfo = FLibrary.Function("curl_easy_getinfo");
+    decltype(&curl_easy_cleanup) EasyCleanup = FLibrary.Function("curl_easy_cleanup");
+
+private:
+    TCurl() { GlobalInit(CURL_GLOBAL_DEFAULT); }
+    ~TCurl() { GlobalCleanup(); }
+};
+
 struct TCurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { TCurl::Get().EasyCleanup(c); }
 };
 
 }  // namespace
 
 void TImageIO::LoadFromURL(const std::string& url)
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     const std::string rest = url.substr(std::min<size_t>(7, url.size()));
     const size_t slash = rest.find('/');
     if (slash == std::string::npos) {
@@ -55,32 +79,42 @@ void TImageIO::LoadFromURL(const std::string& url)
     }
     const std::string address = "http://" + host + rest.substr(slash);
 
-    std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
+    const TCurl* api = nullptr;
+    try {
+        api = &TCurl::Get();
+    } catch (const ESharedLibraryError& e) {
+        // Like a file that cannot be opened: the load fails and the caller learns why.
+        Aborting = true;
+        DoFinishWork();
+        throw EFOpenError("Cannot open \"" + url + "\": " + e.what());
+    }
+
+    std::unique_ptr<CURL, TCurlDeleter> curl(api->EasyInit());
     // The whole body is held in memory: keep it within what a reader could accept.
     TDownload download{TMemoryStream(), Params.MaxImageBytes + (int64_t(64) << 20)};
     bool fetched = false;
     if (curl) {
         CURL* c = curl.get();
-        curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(c, CURLOPT_PORT, port);
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
-        curl_easy_setopt(c, CURLOPT_USERAGENT, "Mozilla/4.*");
-        curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, ReceiveBody);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        api->EasySetopt(c, CURLOPT_URL, address.c_str());
+        api->EasySetopt(c, CURLOPT_PORT, port);
+        api->EasySetopt(c, CURLOPT_PROTOCOLS_STR, "http");
+        api->EasySetopt(c, CURLOPT_USERAGENT, "Mozilla/4.*");
+        api->EasySetopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+        api->EasySetopt(c, CURLOPT_HTTPGET, 1L);
+        api->EasySetopt(c, CURLOPT_WRITEFUNCTION, ReceiveBody);
+        api->EasySetopt(c, CURLOPT_WRITEDATA, &download);
+        api->EasySetopt(c, CURLOPT_NOSIGNAL, 1L);
         // A stalled server must not hang the program.
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-        curl_easy_setopt(c, CURLOPT_PROXY, ProxyAddress.c_str());  // "" means direct
+        api->EasySetopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+        api->EasySetopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        api->EasySetopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+        api->EasySetopt(c, CURLOPT_PROXY, ProxyAddress.c_str());  // "" means direct
         if (!ProxyAddress.empty() && !ProxyUser.empty()) {
-            curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
-            curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, ProxyPassword.c_str());
+            api->EasySetopt(c, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
+            api->EasySetopt(c, CURLOPT_PROXYPASSWORD, ProxyPassword.c_str());
         }
         long status = 0;
-        if (curl_easy_perform(c) == CURLE_OK && curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+        if (api->EasyPerform(c) == CURLE_OK && api->EasyGetinfo(c, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
             fetched = status >= 200 && status < 300 && !download.TooLarge;
     }
     if (!fetched) {

@@ -1,7 +1,9 @@
+// Tesseract is opened through its C interface when a recogniser is made, so that runs without
+// OCR do not load it and its long chain of libraries.
 #include "output/ocr/page_ocr.h"
 
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+#include <tesseract/capi.h>
+#include <tesseract/version.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +12,7 @@
 
 #include "formats/core/ie_bitmap.h"
 #include "formats/core/row_bits.h"
+#include "formats/imageio/shared_library.h"
 
 namespace {
 
@@ -60,11 +63,50 @@ std::vector<uint8_t> GreyPixels(const TIEBitmap& bitmap) {
     return grey;
 }
 
+// The library opened must be the one whose headers declare the functions below.
+static_assert(TESSERACT_MAJOR_VERSION == 5, "open the libtesseract.so of these headers' major version");
+
+// The entry points of Tesseract's C interface used here.
+class TTesseract {
+    TSharedLibrary FLibrary{"libtesseract.so.5", "libtesseract5"};
+
+public:
+    decltype(&TessBaseAPICreate) Create = FLibrary.Function("TessBaseAPICreate");
+    decltype(&TessBaseAPIDelete) Delete = FLibrary.Function("TessBaseAPIDelete");
+    decltype(&TessBaseAPISetVariable) SetVariable = FLibrary.Function("TessBaseAPISetVariable");
+    decltype(&TessBaseAPIInit2) Init = FLibrary.Function("TessBaseAPIInit2");
+    decltype(&TessBaseAPISetPageSegMode) SetPageSegMode = FLibrary.Function("TessBaseAPISetPageSegMode");
+    decltype(&TessBaseAPISetImage) SetImage = FLibrary.Function("TessBaseAPISetImage");
+    decltype(&TessBaseAPISetSourceResolution) SetSourceResolution = FLibrary.Function("TessBaseAPISetSourceResolution");
+    decltype(&TessBaseAPIRecognize) Recognize = FLibrary.Function("TessBaseAPIRecognize");
+    decltype(&TessBaseAPIGetIterator) GetIterator = FLibrary.Function("TessBaseAPIGetIterator");
+    decltype(&TessBaseAPIClear) Clear = FLibrary.Function("TessBaseAPIClear");
+    decltype(&TessBaseAPIEnd) End = FLibrary.Function("TessBaseAPIEnd");
+    decltype(&TessResultIteratorDelete) IteratorDelete = FLibrary.Function("TessResultIteratorDelete");
+    decltype(&TessResultIteratorNext) IteratorNext = FLibrary.Function("TessResultIteratorNext");
+    decltype(&TessResultIteratorGetUTF8Text) IteratorText = FLibrary.Function("TessResultIteratorGetUTF8Text");
+    decltype(&TessPageIteratorBoundingBox) BoundingBox = FLibrary.Function("TessPageIteratorBoundingBox");
+    decltype(&TessPageIteratorBaseline) Baseline = FLibrary.Function("TessPageIteratorBaseline");
+    decltype(&TessDeleteText) DeleteText = FLibrary.Function("TessDeleteText");
+};
+
+// The library or a missing entry point as the recogniser's own error.
+TTesseract OpenTesseract() {
+    try {
+        return TTesseract();
+    } catch (const ESharedLibraryError& e) {
+        throw EOcrError(std::string("text recognition is not available: ") + e.what());
+    }
+}
+
+// A result iterator is also a page iterator.
+const TessPageIterator* AsPage(const TessResultIterator* it) { return it; }
+
 // The baseline of the word's line under the word's middle, and the line's height.
-void LineOf(const tesseract::ResultIterator& it, TPageWord& word) {
+void LineOf(const TTesseract& tess, const TessResultIterator* it, TPageWord& word) {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0, left = 0, top = 0, right = 0, bottom = 0;
-    if (!it.Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) ||
-        !it.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+    if (!tess.Baseline(AsPage(it), tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2) ||
+        !tess.BoundingBox(AsPage(it), tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
         return;
     const int middle = (word.Left + word.Right) / 2;
     word.Baseline = x2 != x1 ? y1 + (y2 - y1) * (middle - x1) / (x2 - x1) : y1;
@@ -74,8 +116,12 @@ void LineOf(const tesseract::ResultIterator& it, TPageWord& word) {
 }  // namespace
 
 struct TPageOcr::TEngine {
-    tesseract::TessBaseAPI Api;
-    ~TEngine() { Api.End(); }
+    const TTesseract Tess = OpenTesseract();
+    TessBaseAPI* const Api = Tess.Create();
+    ~TEngine() {
+        Tess.End(Api);
+        Tess.Delete(Api);
+    }
 };
 
 std::string OcrLanguagePackages(const std::string& languages) {
@@ -89,15 +135,17 @@ std::string OcrLanguagePackages(const std::string& languages) {
     return packages;
 }
 
-TPageOcr::TPageOcr(const std::string& languages) : FEngine(std::make_unique<TEngine>()) {
+TPageOcr::TPageOcr(const std::string& languages) {
     if (!WellFormed(languages))
         throw EOcrError("\"" + languages + "\" is not an OCR language (use names such as fra, eng or fra+eng)");
-    tesseract::TessBaseAPI& api = FEngine->Api;
+    FEngine = std::make_unique<TEngine>();
+    const TTesseract& tess = FEngine->Tess;
+    TessBaseAPI* api = FEngine->Api;
     // The engine's own notes on stderr would only repeat what the error below says.
-    api.SetVariable("debug_file", "/dev/null");
-    if (api.Init(nullptr, languages.c_str(), tesseract::OEM_DEFAULT) != 0)
+    tess.SetVariable(api, "debug_file", "/dev/null");
+    if (tess.Init(api, nullptr, languages.c_str(), tesseract::OEM_DEFAULT) != 0)
         throw EOcrError("no OCR language data for \"" + languages + "\": install " + OcrLanguagePackages(languages));
-    api.SetPageSegMode(tesseract::PSM_AUTO);
+    tess.SetPageSegMode(api, tesseract::PSM_AUTO);
 }
 
 TPageOcr::~TPageOcr() = default;
@@ -105,22 +153,28 @@ TPageOcr::~TPageOcr() = default;
 TPageWords TPageOcr::Recognize(const TIEBitmap& bitmap, int dpi) {
     TPageWords words;
     if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return words;
-    tesseract::TessBaseAPI& api = FEngine->Api;
+    const TTesseract& tess = FEngine->Tess;
+    TessBaseAPI* api = FEngine->Api;
     const std::vector<uint8_t> grey = GreyPixels(bitmap);
-    api.SetImage(grey.data(), bitmap.Width(), bitmap.Height(), 1, bitmap.Width());
-    if (dpi > 0) api.SetSourceResolution(dpi);
-    if (api.Recognize(nullptr) != 0) throw EOcrError("text recognition failed");
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    tess.SetImage(api, grey.data(), bitmap.Width(), bitmap.Height(), 1, bitmap.Width());
+    if (dpi > 0) tess.SetSourceResolution(api, dpi);
+    if (tess.Recognize(api, nullptr) != 0) throw EOcrError("text recognition failed");
+    const auto deleteIterator = [&tess](TessResultIterator* it) { tess.IteratorDelete(it); };
+    const std::unique_ptr<TessResultIterator, decltype(deleteIterator)> it(tess.GetIterator(api), deleteIterator);
     if (it) {
+        const auto deleteText = [&tess](char* text) { tess.DeleteText(text); };
         do {
-            const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+            const std::unique_ptr<char, decltype(deleteText)> text(tess.IteratorText(it.get(), tesseract::RIL_WORD),
+                                                                   deleteText);
             TPageWord word;
-            if (!text || !it->BoundingBox(tesseract::RIL_WORD, &word.Left, &word.Top, &word.Right, &word.Bottom)) continue;
+            if (!text || !tess.BoundingBox(AsPage(it.get()), tesseract::RIL_WORD, &word.Left, &word.Top, &word.Right,
+                                           &word.Bottom))
+                continue;
             word.Text = text.get();
-            LineOf(*it, word);
+            LineOf(tess, it.get(), word);
             if (!word.Text.empty()) words.push_back(std::move(word));
-        } while (it->Next(tesseract::RIL_WORD));
+        } while (tess.IteratorNext(it.get(), tesseract::RIL_WORD));
     }
-    api.Clear();
+    tess.Clear(api);
     return words;
 }
