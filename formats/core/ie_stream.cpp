@@ -22,6 +22,13 @@ std::string ErrorText(const std::string& what, const std::string& fileName)
     return what + " \"" + fileName + "\": " + std::strerror(errno);
 }
 
+// Sends written bytes on their way to the disk without waiting, so that the sync at commit
+// finds little left to do: a page file is stored while its next rows are still being coded.
+void StartWriteback(int fd, int64_t offset, int64_t count)
+{
+    ::sync_file_range(fd, offset, count, SYNC_FILE_RANGE_WRITE);
+}
+
 constexpr size_t ReadBufferSize = size_t(64) << 10;
 constexpr size_t WriteBufferSize = size_t(256) << 10;
 
@@ -191,9 +198,12 @@ TAtomicFileWriteStream::~TAtomicFileWriteStream()
 
 bool TAtomicFileWriteStream::Flush()
 {
-    if (!FBuffer.empty() && !FFailed &&
-        WriteAt(FFd, FBuffer.data(), int64_t(FBuffer.size()), FBufferStart) != int64_t(FBuffer.size()))
-        FFailed = true;
+    if (!FBuffer.empty() && !FFailed) {
+        if (WriteAt(FFd, FBuffer.data(), int64_t(FBuffer.size()), FBufferStart) != int64_t(FBuffer.size()))
+            FFailed = true;
+        else
+            StartWriteback(FFd, FBufferStart, int64_t(FBuffer.size()));
+    }
     FBuffer.clear();
     return !FFailed;
 }
@@ -220,6 +230,7 @@ int64_t TAtomicFileWriteStream::Write(const void* buffer, int64_t count)
     if (size_t(count) >= WriteBufferSize) {
         done = WriteAt(FFd, in, count, FPosition);
         if (done < count) FFailed = true;
+        else StartWriteback(FFd, FPosition, count);
     } else {
         FBuffer.insert(FBuffer.end(), in, in + count);
     }
