@@ -111,7 +111,8 @@ TFileReadStream::TFileReadStream(const std::string& fileName)
         throw EFOpenError(text);
     }
     FSize = st.st_size;
-    FBuffer.reserve(ReadBufferSize);
+    // Left uninitialised: every byte is read before it is used.
+    FBuffer.reset(new uint8_t[ReadBufferSize]);
 }
 
 TFileReadStream::~TFileReadStream()
@@ -125,19 +126,18 @@ int64_t TFileReadStream::Read(void* buffer, int64_t count)
     int64_t done = 0;
     while (done < count) {
         const int64_t offset = FPosition + done;
-        const int64_t buffered = FBufferStart + int64_t(FBuffer.size()) - offset;
+        const int64_t buffered = FBufferStart + FBufferLength - offset;
         if (offset >= FBufferStart && buffered > 0) {
             const int64_t n = std::min(buffered, count - done);
-            std::memcpy(out + done, FBuffer.data() + (offset - FBufferStart), size_t(n));
+            std::memcpy(out + done, FBuffer.get() + (offset - FBufferStart), size_t(n));
             done += n;
         } else if (count - done >= int64_t(ReadBufferSize)) {
             done += ReadAt(FFd, out + done, count - done, offset);  // large reads go straight in
             break;
         } else {
-            FBuffer.resize(ReadBufferSize);
-            FBuffer.resize(size_t(ReadAt(FFd, FBuffer.data(), int64_t(ReadBufferSize), offset)));
+            FBufferLength = ReadAt(FFd, FBuffer.get(), int64_t(ReadBufferSize), offset);
             FBufferStart = offset;
-            if (FBuffer.empty()) break;
+            if (FBufferLength == 0) break;
         }
     }
     FPosition += done;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,8 +76,9 @@ private:
     int FFd = -1;
     int64_t FSize = 0;
     int64_t FPosition = 0;
-    std::vector<uint8_t> FBuffer;  // file bytes from FBufferStart on
+    std::unique_ptr<uint8_t[]> FBuffer;  // FBufferLength file bytes from FBufferStart on
     int64_t FBufferStart = 0;
+    int64_t FBufferLength = 0;
 };
 
 // A file written atomically: bytes go to a temporary file beside the target, which replaces
