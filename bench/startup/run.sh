@@ -20,26 +20,36 @@ trap cleanup EXIT
 
 cc -O2 -o "$work/map_watch" "$here/map_watch.c" -lXdamage -lX11
 
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "run.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-display=:$(head -n1 "$work/display")
+# Xvfb picks a free display itself and writes its number once it accepts clients. Another
+# server starting at the same moment may take that display from it, so try a few times.
+start_xvfb() {
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  display=:$(head -n1 "$work/display")
+  [ -s "$work/display" ] && kill -0 "$xvfb" 2>/dev/null && DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1
+}
+for attempt in 1 2 3; do
+  start_xvfb && break
+  kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; xvfb=
+  [ "$attempt" = 3 ] && { echo "run.sh: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+done
 
-# One run in the home given; prints "map=.. paint=.. splash=..".
+# One run in the home given; prints "map=.. paint=.. splash=..". A failed run is reported and
+# left out of the figures.
 run_in() {
   local home=$1
   mkdir -p "$home/run" && chmod 700 "$home/run"
   env -i PATH="$PATH" DISPLAY="$display" HOME="$home" XDG_CONFIG_HOME="$home/config" \
     XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/run" \
-    LANG="${LANG:-C.UTF-8}" "$work/map_watch" "Numerak!" "$program"
+    LANG="${LANG:-C.UTF-8}" "$work/map_watch" "Numerak!" "$program" || echo "run.sh: a run failed" >&2
 }
 
-# Median, min and max of one field over the collected lines.
+# Median, min and max of one field over the runs that saw it (-1 marks an event not seen).
 summary() {
   local label=$1 field=$2 file=$3
-  sed -n "s/.*$field=\([-0-9.]*\).*/\1/p" "$file" | sort -n | awk -v label="$label" '
+  sed -n "s/.*$field=\([0-9.]*\).*/\1/p" "$file" | sort -n | awk -v label="$label" '
     { v[NR] = $1 }
     END { if (NR == 0) exit; printf "%-28s median %7.1f ms   min %7.1f   max %7.1f   (%d runs)\n",
           label, v[int((NR + 1) / 2)], v[1], v[NR], NR }'
