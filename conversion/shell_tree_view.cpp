@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QScrollBar>
 
 #include <utility>
 
@@ -28,6 +29,14 @@ QFileSystemModel* TShellTreeView::Model()
         if (FList) FList->SetFolder(SelectedPath());
         emit Change();
     });
+    // Folders are read in the background, and their rows arrive and get sorted after a folder
+    // was selected: keep it in view until the user takes over.
+    const auto follow = [this] {
+        if (FFollowSelection) scrollTo(currentIndex());
+    };
+    connect(FModel, &QAbstractItemModel::layoutChanged, this, follow);
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { FFollowSelection = false; });
     if (!FPendingPath.isEmpty()) SetPath(std::exchange(FPendingPath, QString()));
     return FModel;
 }
@@ -36,6 +45,24 @@ void TShellTreeView::showEvent(QShowEvent* event)
 {
     Model();
     QTreeView::showEvent(event);
+}
+
+void TShellTreeView::mousePressEvent(QMouseEvent* event)
+{
+    FFollowSelection = false;
+    QTreeView::mousePressEvent(event);
+}
+
+void TShellTreeView::keyPressEvent(QKeyEvent* event)
+{
+    FFollowSelection = false;
+    QTreeView::keyPressEvent(event);
+}
+
+void TShellTreeView::wheelEvent(QWheelEvent* event)
+{
+    FFollowSelection = false;
+    QTreeView::wheelEvent(event);
 }
 
 QString TShellTreeView::SelectedPath() const
@@ -58,6 +85,7 @@ bool TShellTreeView::SetPath(const QString& path)
     if (!index.isValid()) return false;
     setCurrentIndex(index);
     scrollTo(index);
+    FFollowSelection = true;
     return true;
 }
 

@@ -30,6 +30,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // The folder model, made on first use: it starts a reading thread and looks up an icon for
@@ -39,5 +42,7 @@ private:
 
     QFileSystemModel* FModel = nullptr;
     QString FPendingPath;
+    // The selected folder is scrolled into view again as rows arrive, until the user acts.
+    bool FFollowSelection = false;
     TShellListView* FList = nullptr;
 };

@@ -404,6 +404,9 @@ TEST_F(ConversionPageTest, FirstShownThePageFollowsTheSaveFolderOfTheMomentInEit
             << Listed().join(' ').toStdString();
         EXPECT_EQ(Form->DirTree1->Path(), folder);
         EXPECT_EQ(Form->DirTree2->Path(), folder);
+        // The folders above it are read after the tree is shown; it stays in view meanwhile.
+        for (TShellTreeView* tree : {Form->DirTree1, Form->DirTree2})
+            EXPECT_TRUE(WaitFor([&] { return tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())); }));
         EXPECT_EQ(Form->TeLabel1->text(), folder);
         EXPECT_EQ(Form->TeLabel2->text(), folder);
         EXPECT_EQ(Form->GroupBox5->title(), c.english ? QStringLiteral("Pictures to convert from:")
