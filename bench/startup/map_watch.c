@@ -48,14 +48,21 @@ static int IgnoreError(Display* display, XErrorEvent* error)
     return 0;
 }
 
-/* Waits for the next event until the deadline; 0 on timeout. */
-static int NextEvent(Display* display, XEvent* event, double deadline)
+/* Waits for the next event until the deadline; 0 on timeout or when the program has ended,
+ * which is reported with its status. */
+static int NextEvent(Display* display, XEvent* event, double deadline, pid_t child, int* ended)
 {
     while (!XPending(display)) {
         double left = deadline - NowMs();
         if (left <= 0) return 0;
+        int status;
+        if (!*ended && waitpid(child, &status, WNOHANG) == child) {
+            *ended = 1;
+            fprintf(stderr, "map_watch: the program ended before it was seen (status %d)\n", status);
+            return 0;
+        }
         struct pollfd fd = {ConnectionNumber(display), POLLIN, 0};
-        poll(&fd, 1, (int)left + 1);
+        poll(&fd, 1, left < 100 ? (int)left + 1 : 100);
     }
     XNextEvent(display, event);
     return 1;
@@ -104,7 +111,8 @@ int main(int argc, char** argv)
     Window window = None;
     double deadline = start + 20000;
     XEvent event;
-    while (painted < 0 && NextEvent(display, &event, deadline)) {
+    int ended = 0;
+    while (painted < 0 && NextEvent(display, &event, deadline, child, &ended)) {
         if (event.type == CreateNotify && haveDamage) {
             /* Watched from birth: a damage object made later would first report the whole
              * window, painted or not. */
@@ -140,7 +148,7 @@ int main(int argc, char** argv)
         XSendEvent(display, window, False, NoEventMask, &close);
         XFlush(display);
     }
-    if (!ReapWithin(child, 5000)) {
+    if (!ended && !ReapWithin(child, 5000)) {
         kill(child, SIGKILL);
         waitpid(child, NULL, 0);
         fprintf(stderr, "map_watch: the program did not close; killed\n");
