@@ -1,7 +1,6 @@
 #include "app/image_list.h"
 
 #include <QApplication>
-#include <QStyle>
 
 namespace {
 struct TIconSource {
@@ -46,10 +45,13 @@ TImageList::TImageList()
     // Without a desktop session no theme is set; Adwaita is installed with the program.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QStringLiteral("Adwaita"));
-    QStyle* style = QApplication::style();
-    for (std::size_t i = 0; i < Sources.size(); ++i) {
-        const QIcon fallback = style->standardIcon(Sources[i].Fallback);
-        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(Sources[i].ThemeName));
-        FIcons[i] = themed.isNull() ? fallback : themed;
-    }
+    for (std::size_t i = 0; i < Sources.size(); ++i) FIcons[i] = ThemeIcon(Sources[i].ThemeName, Sources[i].Fallback);
+}
+
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback)
+{
+    // The style's icon only when the theme lacks one: making it decodes every size of a
+    // picture, which would cost more than the rest of the window's construction.
+    QIcon themed = QIcon::fromTheme(QString::fromLatin1(name));
+    return themed.isNull() ? QApplication::style()->standardIcon(fallback) : themed;
 }

@@ -3,6 +3,7 @@
 // index. They come from the desktop's icon theme, with the style's standard icons as fallback.
 
 #include <QIcon>
+#include <QStyle>
 
 #include <array>
 
@@ -15,3 +16,6 @@ public:
 private:
     std::array<QIcon, Count> FIcons;
 };
+
+// The theme's icon of that name, else the style's standard icon.
+QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback);

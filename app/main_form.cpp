@@ -320,7 +320,7 @@ void TForm1::BuildImagePage()
     auto tool = [this](QToolButton*& b, const char* name, const QString& hint, const char* icon,
                        QStyle::StandardPixmap fallback) {
         b = Named(new QToolButton(Panel2), name);
-        b->setIcon(QIcon::fromTheme(QString::fromLatin1(icon), style()->standardIcon(fallback)));
+        b->setIcon(ThemeIcon(icon, fallback));
         b->setEnabled(false);
         b->setFocusPolicy(Qt::StrongFocus);
         SetHint(b, hint, true);

@@ -324,6 +324,8 @@ public:
     void Button2Click();
     // Points both folder trees at the save folder.
     void PointFolderTreesAt(const QString& folder);
+    // The same for trees not shown yet: they select the folder when first shown.
+    void PointFolderTreesWhenShown(const QString& folder);
 
     // Preferences (prefs/)
     void Francaisanglais();

@@ -120,7 +120,7 @@ void TForm1::FormCreate()
     Francaisanglais();
     PageControl1->setCurrentIndex(0);
     ApplyMenuAppearance();
-    PointFolderTreesAt(Label7->text());
+    PointFolderTreesWhenShown(Label7->text());
 }
 
 void TForm1::ReadSettings()

@@ -92,6 +92,13 @@ void TForm1::PointFolderTreesAt(const QString& folder)
     DirTree2->SetPath(folder);
 }
 
+void TForm1::PointFolderTreesWhenShown(const QString& folder)
+{
+    // Reading the file system for a page that may never be opened would hold up the start.
+    DirTree1->SetPathWhenShown(folder);
+    DirTree2->SetPathWhenShown(folder);
+}
+
 void TForm1::DirTree1Change()
 {
     FileList1->Refresh();

@@ -66,25 +66,34 @@ private:
     QFileSystemModel* FFiles;
 };
 
-TShellListView::TShellListView(QWidget* parent)
-    : QListView(parent), FModel(new QFileSystemModel(this)), FFilter(new TFileFilterModel(this, FModel))
+TShellListView::TShellListView(QWidget* parent) : QListView(parent)
 {
-    FModel->setFilter(QDir::Files | QDir::NoDotAndDotDot);
-    setModel(FFilter);
     setViewMode(QListView::ListMode);
     setFlow(QListView::TopToBottom);
     setWrapping(true);
     setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+TFileFilterModel* TShellListView::Filter()
+{
+    if (FFilter) return FFilter;
+    FModel = new QFileSystemModel(this);
+    FModel->setFilter(QDir::Files | QDir::NoDotAndDotDot);
+    FFilter = new TFileFilterModel(this, FModel);
+    setModel(FFilter);
     connect(FModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
         if (!FFolder.isEmpty() && QDir(path) == QDir(FFolder)) emit Listed();
     });
+    return FFilter;
 }
 
 void TShellListView::SetFolder(const QString& folder)
 {
     if (folder == FFolder) return;
     FFolder = folder;
+    if (!FFilter && folder.isEmpty()) return;
+    Filter();
     clearSelection();
     // Without a folder the filter passes nothing, so the list stays empty.
     FFilter->Refilter();
@@ -93,6 +102,7 @@ void TShellListView::SetFolder(const QString& folder)
 
 void TShellListView::Refresh()
 {
+    if (!FFilter) return;  // no folder was ever listed
     int first = -1;
     for (int item = 0; item < Count() && first < 0; ++item)
         if (Selected(item)) first = item;
@@ -103,30 +113,31 @@ void TShellListView::Refresh()
 
 QModelIndex TShellListView::ItemIndex(int item) const
 {
-    return FFilter->index(item, 0, rootIndex());
+    return FFilter ? FFilter->index(item, 0, rootIndex()) : QModelIndex();
 }
 
 int TShellListView::Count() const
 {
-    return FFolder.isEmpty() ? 0 : FFilter->rowCount(rootIndex());
+    return FFolder.isEmpty() || !FFilter ? 0 : FFilter->rowCount(rootIndex());
 }
 
 bool TShellListView::Selected(int item) const
 {
-    return selectionModel()->isSelected(ItemIndex(item));
+    return FFilter && selectionModel()->isSelected(ItemIndex(item));
 }
 
 void TShellListView::SetSelected(int item, bool selected)
 {
+    if (!FFilter) return;
     selectionModel()->select(ItemIndex(item), selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 QString TShellListView::ItemPath(int item) const
 {
-    return FModel->filePath(FFilter->mapToSource(ItemIndex(item)));
+    return FFilter ? FModel->filePath(FFilter->mapToSource(ItemIndex(item))) : QString();
 }
 
 QString TShellListView::ItemName(int item) const
 {
-    return FModel->fileName(FFilter->mapToSource(ItemIndex(item)));
+    return FFilter ? FModel->fileName(FFilter->mapToSource(ItemIndex(item))) : QString();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // TShellListView: the files of one folder, sorted by name, in columns, several selectable. Each
 // file is shown only when OnAddFolder admits it. The folder is read in the background and
-// watched; Listed() says when its content has arrived.
+// watched; Listed() says when its content has arrived. Nothing is read before a folder is set.
 
 #include <QListView>
 
@@ -37,9 +37,12 @@ signals:
     void Listed();
 
 private:
+    // The file model and its filter, made for the first folder: the model starts a reading
+    // thread, which a window that may never show the list should not wait for.
+    TFileFilterModel* Filter();
     QModelIndex ItemIndex(int item) const;
 
-    QFileSystemModel* FModel;
-    TFileFilterModel* FFilter;
+    QFileSystemModel* FModel = nullptr;
+    TFileFilterModel* FFilter = nullptr;
     QString FFolder;
 };

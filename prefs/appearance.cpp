@@ -72,9 +72,11 @@ void TForm1::BuildAppearance()
 
 void TForm1::ApplyThemeFrame()
 {
-    ThemeSwitcher->Apply();
     // A theme draws its own caption, system menu included; no theme uses the desktop's frame.
+    // The frame first: changing it polishes every control again, which costs far more under a
+    // style sheet, and at start no sheet is set yet.
     TeForm1->SetActive(themes->currentIndex() != TThemeSwitcher::NoTheme, PlainFrame);
+    ThemeSwitcher->Apply();
 }
 
 void TForm1::themesChange()

@@ -3,6 +3,8 @@
 #include "conversion/shell_list_view.h"
 #include "conversion/shell_tree_view.h"
 #include "formats/imageio/image_io.h"
+#include "platform/controls/radio_group.h"
+#include "platform/registry/registry.h"
 #include "platform/view/image_view.h"
 #include "tests/support/peer_tools.h"
 #include "tests/support/temp_dir.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -364,6 +367,51 @@ TEST_F(ConversionPageTest, MenuPointsBothTreesAtTheSaveFolderAndPreviewShowsTheL
     Call(*Form, &TForm1::FileList1Click);
     EXPECT_EQ(Form->ImageView2->IEBitmap().Width(), 49);
     EXPECT_EQ(Form->ImageIO3.Params.FileName, Source + "/b.tif");
+}
+
+// The trees read nothing until the page is first shown; what happened before must still reach
+// them: the save folder read at start, a language switch, a folder chosen with "..".
+TEST_F(ConversionPageTest, FirstShownThePageFollowsTheSaveFolderOfTheMomentInEitherLanguage)
+{
+    struct Case { const char* name; bool english; bool chooseTarget; };
+    const Case cases[] = {
+        {"save folder read at start", false, false},
+        {"after a switch to English", true, false},
+        {"folder chosen before the page was shown", false, true},
+    };
+    MakePicture("a.tif");
+    MakePicture("b.tif", 1);
+    MakePicture("c.tif", 2);
+    std::filesystem::copy_file(Source + "/a.tif", Target + "/t.tif");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form.reset();
+        {
+            TRegistry registry;
+            ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Numerak!"), true));
+            registry.WriteString(QStringLiteral("Répertoire"), QString::fromStdString(Source));
+        }
+        Form = CreateForm();
+        if (c.english) Form->langage->Button(1)->click();
+        if (c.chooseTarget) {
+            Script().ChooseFolder(QString::fromStdString(Target));
+            Call(*Form, &TForm1::SpeedButton8Click);
+        }
+        const QString folder = QString::fromStdString(c.chooseTarget ? Target : Source);
+        Form->show();
+        Form->PageControl1->setCurrentWidget(Form->TeTabSheet3);
+        EXPECT_TRUE(WaitFor([&] { return Form->FileList1->Count() == (c.chooseTarget ? 1 : 3); }))
+            << Listed().join(' ').toStdString();
+        EXPECT_EQ(Form->DirTree1->Path(), folder);
+        EXPECT_EQ(Form->DirTree2->Path(), folder);
+        // The folders above it are read after the tree is shown; it stays in view meanwhile.
+        for (TShellTreeView* tree : {Form->DirTree1, Form->DirTree2})
+            EXPECT_TRUE(WaitFor([&] { return tree->viewport()->rect().contains(tree->visualRect(tree->currentIndex())); }));
+        EXPECT_EQ(Form->TeLabel1->text(), folder);
+        EXPECT_EQ(Form->TeLabel2->text(), folder);
+        EXPECT_EQ(Form->GroupBox5->title(), c.english ? QStringLiteral("Pictures to convert from:")
+                                                      : QStringLiteral("Images à convertir depuis:"));
+    }
 }
 
 }  // namespace
