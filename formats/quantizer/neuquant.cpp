@@ -153,53 +153,127 @@ void TNeuQuant::BuildIndex()
     }
     FGreenIndex[size_t(previous)] = (start + maxPos) >> 1;
     for (int j = previous + 1; j < 256; ++j) FGreenIndex[size_t(j)] = maxPos;
+    BuildCells();
+}
 
-    // Padding lanes sit far outside the colour cube, so that they are never the nearest.
-    const size_t vectors = (size_t(FSize) + LaneCount - 1) / LaneCount;
-    FLaneB.assign(vectors, TLanes{} + 10000);
-    FLaneG = FLaneR = FLaneB;
+namespace {
+
+using TLanes = TNeuQuantLanes;
+
+// Padding lanes sit this far outside the colour cube, so that they are never the nearest;
+// three channels of it still fit in 16 bits.
+constexpr int16_t Far = 10000;
+
+TLanes Least(TLanes a, TLanes b) { return a < b ? a : b; }
+TLanes Largest(TLanes a, TLanes b) { return a > b ? a : b; }
+
+int16_t LeastLane(TLanes v)
+{
+    v = Least(v, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+    v = Least(v, __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
+    v = Least(v, __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6));
+    return v[0];
+}
+
+}  // namespace
+
+// A neuron can be the nearest to some colour of a cell only if its least distance to the cell
+// is no more than the greatest distance of the neuron that is farthest-nearest: every neuron at
+// the least distance from any colour of the cell is kept, ties included.
+void TNeuQuant::BuildCells()
+{
+    const size_t groups = (size_t(FSize) + LaneCount - 1) / LaneCount;
+    const TLaneGroup padding{TLanes{} + Far, TLanes{} + Far, TLanes{} + Far, TLanes{}};
+    std::vector<TLaneGroup> all(groups, padding);
     for (int i = 0; i < FSize; ++i) {
-        const TNeuron& n = FNet[size_t(i)];
-        FLaneB[size_t(i / LaneCount)][i % LaneCount] = int16_t(n.B);
-        FLaneG[size_t(i / LaneCount)][i % LaneCount] = int16_t(n.G);
-        FLaneR[size_t(i / LaneCount)][i % LaneCount] = int16_t(n.R);
+        TLaneGroup& group = all[size_t(i / LaneCount)];
+        const int lane = i % LaneCount;
+        group.B[lane] = int16_t(FNet[size_t(i)].B);
+        group.G[lane] = int16_t(FNet[size_t(i)].G);
+        group.R[lane] = int16_t(FNet[size_t(i)].R);
+        group.Pos[lane] = int16_t(i);
+    }
+
+    constexpr int CellSide = 1 << CellShift;
+    constexpr int Cells = CellsPerSide * CellsPerSide * CellsPerSide;
+    std::vector<TLanes> nearDistance(groups);
+    FCellStart.assign(size_t(Cells) + 1, 0);
+    FCellLanes.clear();
+    for (int cell = 0; cell < Cells; ++cell) {
+        const int16_t loR = int16_t(cell / (CellsPerSide * CellsPerSide) * CellSide);
+        const int16_t loG = int16_t(cell / CellsPerSide % CellsPerSide * CellSide);
+        const int16_t loB = int16_t(cell % CellsPerSide * CellSide);
+        const int16_t span = CellSide - 1;
+        // Per channel: the distance to the nearest and to the farthest value of the cell.
+        auto nearFar = [span](TLanes v, int16_t lo, TLanes& nearSum, TLanes& farSum) {
+            const TLanes below = lo - v, above = v - int16_t(lo + span);
+            nearSum += Largest(below, TLanes{}) + Largest(above, TLanes{});
+            farSum += Largest(v - lo, int16_t(lo + span) - v);
+        };
+        TLanes bound = TLanes{} + INT16_MAX;
+        for (size_t k = 0; k < groups; ++k) {
+            TLanes nearSum{}, farSum{};
+            nearFar(all[k].B, loB, nearSum, farSum);
+            nearFar(all[k].G, loG, nearSum, farSum);
+            nearFar(all[k].R, loR, nearSum, farSum);
+            nearDistance[k] = nearSum;
+            bound = Least(bound, farSum);
+        }
+        const int16_t limit = LeastLane(bound);
+
+        TLaneGroup pending = padding;
+        int filled = 0;
+        for (size_t k = 0; k < groups; ++k) {
+            for (int lane = 0; lane < LaneCount; ++lane) {
+                if (nearDistance[k][lane] > limit) continue;
+                pending.B[filled] = all[k].B[lane];
+                pending.G[filled] = all[k].G[lane];
+                pending.R[filled] = all[k].R[lane];
+                pending.Pos[filled] = all[k].Pos[lane];
+                if (++filled == LaneCount) {
+                    FCellLanes.push_back(pending);
+                    pending = padding;
+                    filled = 0;
+                }
+            }
+        }
+        if (filled > 0) FCellLanes.push_back(pending);
+        FCellStart[size_t(cell) + 1] = uint32_t(FCellLanes.size());
     }
 }
 
 // The answer of the published search outward from the green index, which stops in each
 // direction once the green difference alone is no better: the nearest neuron by the sum of
 // channel differences, and among equally near ones the first that search meets, the nearest to
-// its start with the upward one first. All distances are taken at once, eight at a time.
+// its start with the upward one first. Only the colour's cell's candidates are measured, eight
+// at a time.
 int TNeuQuant::Map(int b, int g, int r) const
 {
-    constexpr size_t MaxVectors = 256 / LaneCount;
-    TLanes distance[MaxVectors];
+    const size_t cell = size_t(((r >> CellShift) * CellsPerSide + (g >> CellShift)) * CellsPerSide + (b >> CellShift));
+    const TLaneGroup* first = FCellLanes.data() + FCellStart[cell];
+    const size_t count = FCellStart[cell + 1] - FCellStart[cell];
+    constexpr size_t MaxGroups = 256 / LaneCount;
+    TLanes distance[MaxGroups];
     TLanes least = TLanes{} + INT16_MAX;
-    const size_t vectors = FLaneG.size();
-    for (size_t k = 0; k < vectors; ++k) {
-        TLanes db = FLaneB[k] - int16_t(b), dg = FLaneG[k] - int16_t(g), dr = FLaneR[k] - int16_t(r);
+    for (size_t k = 0; k < count; ++k) {
+        TLanes db = first[k].B - int16_t(b), dg = first[k].G - int16_t(g), dr = first[k].R - int16_t(r);
         db = db < 0 ? -db : db;
         dg = dg < 0 ? -dg : dg;
         dr = dr < 0 ? -dr : dr;
         distance[k] = db + dg + dr;
-        least = distance[k] < least ? distance[k] : least;
+        least = Least(least, distance[k]);
     }
-    int16_t nearest = INT16_MAX;
-    for (int lane = 0; lane < LaneCount; ++lane) nearest = std::min(nearest, int16_t(least[lane]));
+    const int16_t nearest = LeastLane(least);
 
+    // Order of meeting: 0 at the start, then 1 below it, 2 above it, 3 two below...
     const int start = FGreenIndex[size_t(g)];
-    int best = 0, bestRank = INT32_MAX;
-    for (size_t k = 0; k < vectors; ++k) {
-        const TLanes hit = distance[k] == nearest;
-        uint64_t any[2];
-        std::memcpy(any, &hit, sizeof any);
-        if (!(any[0] | any[1])) continue;
-        for (int lane = 0; lane < LaneCount; ++lane) {
-            if (!hit[lane]) continue;
-            const int p = int(k) * LaneCount + lane;
-            const int rank = p >= start ? 2 * (p - start) : 2 * (start - p) - 1;
-            if (rank < bestRank) { bestRank = rank; best = FNet[size_t(p)].Index; }
-        }
+    TLanes firstMet = TLanes{} + INT16_MAX;
+    for (size_t k = 0; k < count; ++k) {
+        const TLanes offset = first[k].Pos - int16_t(start);
+        const TLanes order = offset >= 0 ? offset + offset : -(offset + offset) - 1;
+        firstMet = Least(firstMet, distance[k] == nearest ? order : TLanes{} + INT16_MAX);
     }
-    return best;
+    const int order = LeastLane(firstMet);
+    const int position = order % 2 == 0 ? start + order / 2 : start - (order + 1) / 2;
+    return FNet[size_t(position)].Index;
 }

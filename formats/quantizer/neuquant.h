@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+// Eight 16-bit lanes, the unit of work of the search.
+using TNeuQuantLanes = int16_t __attribute__((vector_size(16)));
+
 class TNeuQuant {
 public:
     // quality: -1 picks the sampling factor from the image size, else 0..100.
@@ -27,14 +30,25 @@ private:
     void Learn(const TIEBitmap& bitmap, int factor);
     void BuildIndex();
 
+    void BuildCells();
+
     // Eight neurons a vector, for the search: every distance at once costs less than pruning.
-    using TLanes = int16_t __attribute__((vector_size(16)));
+    using TLanes = TNeuQuantLanes;
     static constexpr int LaneCount = 8;
+    // Eight neurons of FNet: their channels and their positions in FNet.
+    struct TLaneGroup {
+        TLanes B, G, R, Pos;
+    };
+    // The colour cube is cut into cells of CellSide^3 colours; each cell keeps only the neurons
+    // that can be nearest to one of its colours, so a search looks at a few instead of all.
+    static constexpr int CellShift = 4;
+    static constexpr int CellsPerSide = 256 >> CellShift;
 
     int FSize;
     std::vector<TNeuron> FNet;
-    std::vector<TLanes> FLaneB, FLaneG, FLaneR;  // FNet in green order; padding lanes far away
     std::vector<int> FFreq, FBias, FRadPower;
     std::array<int, 256> FGreenIndex{};
+    std::vector<TLaneGroup> FCellLanes;     // candidates of every cell, one cell after another
+    std::vector<uint32_t> FCellStart;       // first group of each cell, and one past the last
     std::vector<TRGB> FPalette;
 };
