@@ -26,59 +26,105 @@ void ComputeRadPower(std::vector<int>& radPower, int rad, int alpha)
     for (int i = 0; i < rad; ++i) radPower[size_t(i)] = alpha * (((rad * rad - i * i) * 256) / (rad * rad));
 }
 
-}  // namespace
+// Four 32-bit lanes: the contest looks at four neurons at a time.
+using TWide = int32_t __attribute__((vector_size(16)));
+constexpr int WideLanes = 4;
 
-int TNeuQuant::SamplingFactor(int64_t pixels, int quality)
+TWide LoadWide(const int* p)
 {
-    if (quality >= 0) return int(std::trunc((100.0 - std::min(quality, 100)) / 100.0 * 29.0)) + 1;
-    if (pixels < 2000) return 1;
-    const double f = std::nearbyint(double(pixels - 2000) * 13.0 / 148000.0 + 2.0);
-    return int(std::clamp(f, 1.0, 30.0));
+    TWide v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-TNeuQuant::TNeuQuant(const TIEBitmap& bitmap, int n, int quality)
-    : FSize(n), FNet(size_t(n)), FFreq(size_t(n), IntBias / n), FBias(size_t(n), 0), FRadPower(size_t(n / 8 + 1))
+void StoreWide(int* p, const TWide& v) { std::memcpy(p, &v, sizeof v); }
+
+TWide Magnitude(TWide v) { return v < 0 ? -v : v; }
+
+// The least value over all lanes, and of the lanes holding it the least position: the first
+// neuron in network order with that value.
+int FirstLeast(const TWide& value, const TWide& position)
 {
-    for (int i = 0; i < n; ++i) {
-        const int v = (i << (NetBiasShift + 8)) / n;
-        FNet[size_t(i)] = {v, v, v, i};
+    int least = INT32_MAX, first = 0;
+    for (int lane = 0; lane < WideLanes; ++lane) {
+        if (value[lane] < least || (value[lane] == least && position[lane] < first)) {
+            least = value[lane];
+            first = position[lane];
+        }
     }
-    const int64_t pixels = int64_t(bitmap.Width()) * bitmap.Height();
-    if (pixels > 0) Learn(bitmap, SamplingFactor(pixels, quality));
-    FPalette.resize(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        TNeuron& p = FNet[size_t(i)];
-        p.B >>= NetBiasShift;
-        p.G >>= NetBiasShift;
-        p.R >>= NetBiasShift;
-        FPalette[size_t(i)] = CreateRGB(uint8_t(std::clamp(p.R, 0, 255)), uint8_t(std::clamp(p.G, 0, 255)),
-                                        uint8_t(std::clamp(p.B, 0, 255)));
-    }
-    BuildIndex();
+    return first;
 }
 
-void TNeuQuant::Palette(TRGB* palette) const { std::copy(FPalette.begin(), FPalette.end(), palette); }
+// The network while it learns, one array per quantity so that the contest reads eight neurons
+// at a time. Arrays are padded to whole vectors with neurons that never win.
+class TLearner {
+public:
+    explicit TLearner(int n)
+        : FSize(n),
+          FPadded((n + WideLanes - 1) / WideLanes * WideLanes),
+          FB(size_t(FPadded), Outside),
+          FG(FB),
+          FR(FB),
+          FFreq(size_t(FPadded), 0),
+          FBias(size_t(FPadded), 0),
+          FRadPower(size_t(n / 8 + 1))
+    {
+        for (int i = 0; i < n; ++i) {
+            FB[size_t(i)] = FG[size_t(i)] = FR[size_t(i)] = (i << (NetBiasShift + 8)) / n;
+            FFreq[size_t(i)] = IntBias / n;
+        }
+    }
+
+    void Learn(const TIEBitmap& bitmap, int factor);
+    int B(int i) const { return FB[size_t(i)]; }
+    int G(int i) const { return FG[size_t(i)]; }
+    int R(int i) const { return FR[size_t(i)]; }
+
+private:
+    // Far enough from every colour that its distance never wins, small enough not to overflow.
+    static constexpr int Outside = 1 << 20;
+
+    int Contest(int b, int g, int r);
+    void Move(int i, int b, int g, int r, int64_t amount, int64_t scale)
+    {
+        FB[size_t(i)] -= int((amount * (FB[size_t(i)] - b)) / scale);
+        FG[size_t(i)] -= int((amount * (FG[size_t(i)] - g)) / scale);
+        FR[size_t(i)] -= int((amount * (FR[size_t(i)] - r)) / scale);
+    }
+
+    int FSize, FPadded;
+    std::vector<int> FB, FG, FR, FFreq, FBias, FRadPower;
+};
 
 // Bias-corrected winner search; also updates frequencies and biases.
-int TNeuQuant::Contest(int b, int g, int r)
+int TLearner::Contest(int b, int g, int r)
 {
-    int bestd = INT32_MAX, bestBiasd = INT32_MAX, bestPos = 0, bestBiasPos = 0;
-    for (int i = 0; i < FSize; ++i) {
-        const TNeuron& n = FNet[size_t(i)];
-        const int dist = std::abs(n.B - b) + std::abs(n.G - g) + std::abs(n.R - r);
-        if (dist < bestd) { bestd = dist; bestPos = i; }
-        const int biasDist = dist - (FBias[size_t(i)] >> (IntBiasShift - NetBiasShift));
-        if (biasDist < bestBiasd) { bestBiasd = biasDist; bestBiasPos = i; }
-        const int betaFreq = FFreq[size_t(i)] >> BetaShift;
-        FFreq[size_t(i)] -= betaFreq;
-        FBias[size_t(i)] += betaFreq << GammaShift;
+    TWide bestd = TWide{} + INT32_MAX, bestBiasd = bestd, bestPos{}, bestBiasPos{};
+    TWide position{0, 1, 2, 3};
+    for (int i = 0; i < FPadded; i += WideLanes, position += WideLanes) {
+        const TWide dist = Magnitude(LoadWide(&FB[size_t(i)]) - b) + Magnitude(LoadWide(&FG[size_t(i)]) - g) +
+                           Magnitude(LoadWide(&FR[size_t(i)]) - r);
+        const TWide closer = dist < bestd;
+        bestd = closer ? dist : bestd;
+        bestPos = closer ? position : bestPos;
+
+        const TWide freq = LoadWide(&FFreq[size_t(i)]), bias = LoadWide(&FBias[size_t(i)]);
+        const TWide biasDist = dist - (bias >> (IntBiasShift - NetBiasShift));
+        const TWide closerBiased = biasDist < bestBiasd;
+        bestBiasd = closerBiased ? biasDist : bestBiasd;
+        bestBiasPos = closerBiased ? position : bestBiasPos;
+
+        const TWide betaFreq = freq >> BetaShift;
+        StoreWide(&FFreq[size_t(i)], freq - betaFreq);
+        StoreWide(&FBias[size_t(i)], bias + (betaFreq << GammaShift));
     }
-    FFreq[size_t(bestPos)] += Beta;
-    FBias[size_t(bestPos)] -= BetaGamma;
-    return bestBiasPos;
+    const int best = FirstLeast(bestd, bestPos);
+    FFreq[size_t(best)] += Beta;
+    FBias[size_t(best)] -= BetaGamma;
+    return FirstLeast(bestBiasd, bestBiasPos);
 }
 
-void TNeuQuant::Learn(const TIEBitmap& bitmap, int factor)
+void TLearner::Learn(const TIEBitmap& bitmap, int factor)
 {
     const int64_t width = bitmap.Width();
     const int64_t pixels = width * bitmap.Height();
@@ -104,22 +150,17 @@ void TNeuQuant::Learn(const TIEBitmap& bitmap, int factor)
         const int b = px.b << NetBiasShift, g = px.g << NetBiasShift, r = px.r << NetBiasShift;
         const int j = Contest(b, g, r);
 
-        TNeuron& winner = FNet[size_t(j)];
-        winner.B -= (alpha * (winner.B - b)) / InitAlpha;
-        winner.G -= (alpha * (winner.G - g)) / InitAlpha;
-        winner.R -= (alpha * (winner.R - r)) / InitAlpha;
+        // The winner's products fit in int: alpha is at most InitAlpha.
+        FB[size_t(j)] -= (alpha * (FB[size_t(j)] - b)) / InitAlpha;
+        FG[size_t(j)] -= (alpha * (FG[size_t(j)] - g)) / InitAlpha;
+        FR[size_t(j)] -= (alpha * (FR[size_t(j)] - r)) / InitAlpha;
         if (rad) {
             const int lo = std::max(j - rad, -1), hi = std::min(j + rad, FSize);
             int up = j + 1, down = j - 1, q = 0;
             while (up < hi || down > lo) {
                 const int a = FRadPower[size_t(++q)];
-                for (int idx : {up < hi ? up++ : -1, down > lo ? down-- : -1}) {
-                    if (idx < 0) continue;
-                    TNeuron& p = FNet[size_t(idx)];
-                    p.B -= int((int64_t(a) * (p.B - b)) / AlphaRadBias);
-                    p.G -= int((int64_t(a) * (p.G - g)) / AlphaRadBias);
-                    p.R -= int((int64_t(a) * (p.R - r)) / AlphaRadBias);
-                }
+                if (up < hi) Move(up++, b, g, r, a, AlphaRadBias);
+                if (down > lo) Move(down--, b, g, r, a, AlphaRadBias);
             }
         }
         // Small images would step past the end more than once: wrap by the remainder.
@@ -133,6 +174,33 @@ void TNeuQuant::Learn(const TIEBitmap& bitmap, int factor)
         }
     }
 }
+
+}  // namespace
+
+int TNeuQuant::SamplingFactor(int64_t pixels, int quality)
+{
+    if (quality >= 0) return int(std::trunc((100.0 - std::min(quality, 100)) / 100.0 * 29.0)) + 1;
+    if (pixels < 2000) return 1;
+    const double f = std::nearbyint(double(pixels - 2000) * 13.0 / 148000.0 + 2.0);
+    return int(std::clamp(f, 1.0, 30.0));
+}
+
+TNeuQuant::TNeuQuant(const TIEBitmap& bitmap, int n, int quality) : FSize(n), FNet(size_t(n))
+{
+    TLearner learner(n);
+    const int64_t pixels = int64_t(bitmap.Width()) * bitmap.Height();
+    if (pixels > 0) learner.Learn(bitmap, SamplingFactor(pixels, quality));
+    FPalette.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        TNeuron& p = FNet[size_t(i)];
+        p = {learner.B(i) >> NetBiasShift, learner.G(i) >> NetBiasShift, learner.R(i) >> NetBiasShift, i};
+        FPalette[size_t(i)] = CreateRGB(uint8_t(std::clamp(p.R, 0, 255)), uint8_t(std::clamp(p.G, 0, 255)),
+                                        uint8_t(std::clamp(p.B, 0, 255)));
+    }
+    BuildIndex();
+}
+
+void TNeuQuant::Palette(TRGB* palette) const { std::copy(FPalette.begin(), FPalette.end(), palette); }
 
 // Selection sort by green and the start position of each green value.
 void TNeuQuant::BuildIndex()

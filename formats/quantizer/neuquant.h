@@ -26,10 +26,7 @@ private:
     struct TNeuron {
         int B, G, R, Index;
     };
-    int Contest(int b, int g, int r);
-    void Learn(const TIEBitmap& bitmap, int factor);
     void BuildIndex();
-
     void BuildCells();
 
     // Eight neurons a vector, for the search: every distance at once costs less than pruning.
@@ -46,7 +43,6 @@ private:
 
     int FSize;
     std::vector<TNeuron> FNet;
-    std::vector<int> FFreq, FBias, FRadPower;
     std::array<int, 256> FGreenIndex{};
     std::vector<TLaneGroup> FCellLanes;     // candidates of every cell, one cell after another
     std::vector<uint32_t> FCellStart;       // first group of each cell, and one past the last
