@@ -62,12 +62,9 @@ void PrepareColour(const TIEBitmap& bitmap, int colours, TIndexedImage& image) {
     TIEBitmap copy;
     const TIEBitmap* source = &IEWorkingCopy(bitmap, ipf24RGB, copy);
     image.quantizer.emplace(*source, image.palette, colours, -1);
-    for (int y = 0; y < image.height; ++y) {
-        const uint8_t* p = source->ScanLine(y);
-        uint8_t* out = image.indexes.data() + int64_t(y) * image.width;
-        for (int x = 0; x < image.width; ++x, p += 3)
-            out[x] = uint8_t(image.quantizer->MapColor(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16));
-    }
+    for (int y = 0; y < image.height; ++y)
+        image.quantizer->MapRow(reinterpret_cast<const TRGB*>(source->ScanLine(y)), image.width,
+                                image.indexes.data() + int64_t(y) * image.width);
 }
 
 void PutLE16(std::vector<uint8_t>& out, int v) {

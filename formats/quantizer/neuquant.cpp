@@ -341,7 +341,15 @@ int TNeuQuant::Map(int b, int g, int r) const
         const TLanes order = offset >= 0 ? offset + offset : -(offset + offset) - 1;
         firstMet = Least(firstMet, distance[k] == nearest ? order : TLanes{} + INT16_MAX);
     }
+    // Even orders lie above the start, odd ones below; worked out without a branch, as the
+    // parity is as good as random from pixel to pixel.
     const int order = LeastLane(firstMet);
-    const int position = order % 2 == 0 ? start + order / 2 : start - (order + 1) / 2;
+    const int below = -(order & 1);
+    const int position = start + ((((order + 1) >> 1) ^ below) - below);
     return FNet[size_t(position)].Index;
+}
+
+void TNeuQuant::MapRow(const TRGB* colors, int32_t count, uint8_t* indexes) const
+{
+    for (int32_t x = 0; x < count; ++x) indexes[x] = uint8_t(Map(colors[x].b, colors[x].g, colors[x].r));
 }

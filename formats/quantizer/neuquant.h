@@ -21,6 +21,7 @@ public:
     // Fills palette[0 .. n-1] in neuron order.
     void Palette(TRGB* palette) const;
     int Map(int b, int g, int r) const;
+    void MapRow(const TRGB* colors, int32_t count, uint8_t* indexes) const;
 
 private:
     struct TNeuron {

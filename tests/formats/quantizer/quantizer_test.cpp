@@ -181,3 +181,28 @@ TEST(QuantizerTest, NeuralMappingOfEveryColourIsUnchanged)
         EXPECT_EQ(mappingHash, c.mapping) << "n " << c.n;
     }
 }
+
+// A row mapped at once gets the indexes MapColor gives one pixel at a time, for every way of
+// reducing: grey ramp, exact colours, network, boxes.
+TEST(QuantizerTest, RowMappingAgreesWithSingleColours)
+{
+    struct Case { const char* name; bool grey; int distinct; int n; };
+    for (Case c : {Case{"grey ramp", true, 256, 256}, Case{"exact", false, 40, 256}, Case{"network", false, 1 << 24, 256},
+                   Case{"boxes", false, 1 << 24, 16}}) {
+        TIEBitmap b;
+        Noise(b, 97, 53, 5);
+        for (int y = 0; y < b.Height(); ++y)
+            for (TRGB* p = Row(b, y); p != Row(b, y) + b.Width(); ++p) {
+                const uint32_t v = (uint32_t(p->r) << 16 | p->g << 8 | p->b) % uint32_t(c.distinct);
+                *p = c.grey ? CreateRGB(uint8_t(v), uint8_t(v), uint8_t(v)) : CreateRGB(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v * 7));
+            }
+        TRGB palette[256];
+        TIEQuantizer q(b, palette, c.n);
+        EXPECT_EQ(q.IsGrayScale(), c.grey) << c.name;
+        std::vector<uint8_t> indexes(size_t(b.Width()));
+        for (int y = 0; y < b.Height(); ++y) {
+            q.MapRow(Row(b, y), b.Width(), indexes.data());
+            for (int x = 0; x < b.Width(); ++x) ASSERT_EQ(indexes[size_t(x)], q.MapColor(Row(b, y)[x])) << c.name << " " << x << "," << y;
+        }
+    }
+}
