@@ -41,18 +41,21 @@ void StoreWide(int* p, const TWide& v) { std::memcpy(p, &v, sizeof v); }
 
 TWide Magnitude(TWide v) { return v < 0 ? -v : v; }
 
-// The least value over all lanes, and of the lanes holding it the least position: the first
-// neuron in network order with that value.
-int FirstLeast(const TWide& value, const TWide& position)
+TWide Least(TWide a, TWide b) { return a < b ? a : b; }
+
+// A distance and a position in one key: the least key is the least distance and, of equal
+// ones, the first neuron in network order, as a search in that order picks. Positions are
+// below 256; distances stay within 2^22 either way, so keys fit in int.
+constexpr int PositionBits = 8;
+constexpr int PositionMask = (1 << PositionBits) - 1;
+
+TWide Key(TWide distance, TWide position) { return distance * (1 << PositionBits) + position; }
+
+int FirstOfLeastKey(TWide key)
 {
-    int least = INT32_MAX, first = 0;
-    for (int lane = 0; lane < WideLanes; ++lane) {
-        if (value[lane] < least || (value[lane] == least && position[lane] < first)) {
-            least = value[lane];
-            first = position[lane];
-        }
-    }
-    return first;
+    key = Least(key, __builtin_shufflevector(key, key, 2, 3, 0, 1));
+    key = Least(key, __builtin_shufflevector(key, key, 1, 0, 3, 2));
+    return key[0] & PositionMask;
 }
 
 // The network while it learns, one array per quantity so that the contest reads eight neurons
@@ -99,29 +102,23 @@ private:
 // Bias-corrected winner search; also updates frequencies and biases.
 int TLearner::Contest(int b, int g, int r)
 {
-    TWide bestd = TWide{} + INT32_MAX, bestBiasd = bestd, bestPos{}, bestBiasPos{};
+    TWide nearest = TWide{} + INT32_MAX, nearestBiased = nearest;
     TWide position{0, 1, 2, 3};
     for (int i = 0; i < FPadded; i += WideLanes, position += WideLanes) {
         const TWide dist = Magnitude(LoadWide(&FB[size_t(i)]) - b) + Magnitude(LoadWide(&FG[size_t(i)]) - g) +
                            Magnitude(LoadWide(&FR[size_t(i)]) - r);
-        const TWide closer = dist < bestd;
-        bestd = closer ? dist : bestd;
-        bestPos = closer ? position : bestPos;
-
         const TWide freq = LoadWide(&FFreq[size_t(i)]), bias = LoadWide(&FBias[size_t(i)]);
-        const TWide biasDist = dist - (bias >> (IntBiasShift - NetBiasShift));
-        const TWide closerBiased = biasDist < bestBiasd;
-        bestBiasd = closerBiased ? biasDist : bestBiasd;
-        bestBiasPos = closerBiased ? position : bestBiasPos;
+        nearest = Least(nearest, Key(dist, position));
+        nearestBiased = Least(nearestBiased, Key(dist - (bias >> (IntBiasShift - NetBiasShift)), position));
 
         const TWide betaFreq = freq >> BetaShift;
         StoreWide(&FFreq[size_t(i)], freq - betaFreq);
         StoreWide(&FBias[size_t(i)], bias + (betaFreq << GammaShift));
     }
-    const int best = FirstLeast(bestd, bestPos);
+    const int best = FirstOfLeastKey(nearest);
     FFreq[size_t(best)] += Beta;
     FBias[size_t(best)] -= BetaGamma;
-    return FirstLeast(bestBiasd, bestBiasPos);
+    return FirstOfLeastKey(nearestBiased);
 }
 
 void TLearner::Learn(const TIEBitmap& bitmap, int factor)
