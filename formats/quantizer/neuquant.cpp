@@ -240,11 +240,59 @@ int16_t LeastLane(TLanes v)
     return v[0];
 }
 
+TLanes Magnitude(TLanes v) { return v < 0 ? -v : v; }
+
+bool AnyLane(TLanes mask)
+{
+    uint64_t words[2];
+    std::memcpy(words, &mask, sizeof words);
+    return (words[0] | words[1]) != 0;
+}
+
+// Appends the lanes that keep(group, lane) accepts, eight to a group, the last group padded.
+template <typename TGroup, typename Keep>
+void PackLanes(const std::vector<TGroup>& from, Keep keep, const TGroup& padding, std::vector<TGroup>& to)
+{
+    TGroup pending = padding;
+    int filled = 0;
+    for (size_t k = 0; k < from.size(); ++k) {
+        for (int lane = 0; lane < TNeuQuantLaneCount; ++lane) {
+            if (!keep(k, lane)) continue;
+            pending.B[filled] = from[k].B[lane];
+            pending.G[filled] = from[k].G[lane];
+            pending.R[filled] = from[k].R[lane];
+            pending.Pos[filled] = from[k].Pos[lane];
+            if (++filled == TNeuQuantLaneCount) {
+                to.push_back(pending);
+                pending = padding;
+                filled = 0;
+            }
+        }
+    }
+    if (filled > 0) to.push_back(pending);
+}
+
+// One channel's range of a cell.
+struct TSpan {
+    int16_t Lo, Hi;
+};
+
+// The least, over the span, of |c - v| - |c - m| for each lane's m. The difference only grows
+// or only falls with c, so one end of the span holds it.
+TLanes LeastMargin(TLanes m, int16_t v, TSpan span)
+{
+    const TLanes atLo = int16_t(std::abs(span.Lo - v)) - Magnitude(span.Lo - m);
+    const TLanes atHi = int16_t(std::abs(span.Hi - v)) - Magnitude(span.Hi - m);
+    return Least(atLo, atHi);
+}
+
 }  // namespace
 
-// A neuron can be the nearest to some colour of a cell only if its least distance to the cell
-// is no more than the greatest distance of the neuron that is farthest-nearest: every neuron at
-// the least distance from any colour of the cell is kept, ties included.
+// The candidates of a cell: every neuron at the least distance from some colour of the cell,
+// ties included. A first cut keeps the neurons whose least distance to the cell is no more than
+// the least of all greatest distances; a second drops a neuron when one other candidate is
+// nearer than it to every colour of the cell. Separable distances make that second test exact
+// channel by channel.
 void TNeuQuant::BuildCells()
 {
     const size_t groups = (size_t(FSize) + LaneCount - 1) / LaneCount;
@@ -262,47 +310,43 @@ void TNeuQuant::BuildCells()
     constexpr int CellSide = 1 << CellShift;
     constexpr int Cells = CellsPerSide * CellsPerSide * CellsPerSide;
     std::vector<TLanes> nearDistance(groups);
+    std::vector<TLaneGroup> coarse;
     FCellStart.assign(size_t(Cells) + 1, 0);
     FCellLanes.clear();
     for (int cell = 0; cell < Cells; ++cell) {
-        const int16_t loR = int16_t(cell / (CellsPerSide * CellsPerSide) * CellSide);
-        const int16_t loG = int16_t(cell / CellsPerSide % CellsPerSide * CellSide);
-        const int16_t loB = int16_t(cell % CellsPerSide * CellSide);
-        const int16_t span = CellSide - 1;
+        auto spanOf = [](int index) { return TSpan{int16_t(index * CellSide), int16_t(index * CellSide + CellSide - 1)}; };
+        const TSpan spanR = spanOf(cell / (CellsPerSide * CellsPerSide)), spanG = spanOf(cell / CellsPerSide % CellsPerSide),
+                    spanB = spanOf(cell % CellsPerSide);
         // Per channel: the distance to the nearest and to the farthest value of the cell.
-        auto nearFar = [span](TLanes v, int16_t lo, TLanes& nearSum, TLanes& farSum) {
-            const TLanes below = lo - v, above = v - int16_t(lo + span);
-            nearSum += Largest(below, TLanes{}) + Largest(above, TLanes{});
-            farSum += Largest(v - lo, int16_t(lo + span) - v);
+        auto nearFar = [](TLanes v, TSpan span, TLanes& nearSum, TLanes& farSum) {
+            nearSum += Largest(span.Lo - v, TLanes{}) + Largest(v - span.Hi, TLanes{});
+            farSum += Largest(v - span.Lo, span.Hi - v);
         };
         TLanes bound = TLanes{} + INT16_MAX;
         for (size_t k = 0; k < groups; ++k) {
             TLanes nearSum{}, farSum{};
-            nearFar(all[k].B, loB, nearSum, farSum);
-            nearFar(all[k].G, loG, nearSum, farSum);
-            nearFar(all[k].R, loR, nearSum, farSum);
+            nearFar(all[k].B, spanB, nearSum, farSum);
+            nearFar(all[k].G, spanG, nearSum, farSum);
+            nearFar(all[k].R, spanR, nearSum, farSum);
             nearDistance[k] = nearSum;
             bound = Least(bound, farSum);
         }
         const int16_t limit = LeastLane(bound);
+        coarse.clear();
+        PackLanes(all, [&](size_t k, int lane) { return nearDistance[k][lane] <= limit; }, padding, coarse);
 
-        TLaneGroup pending = padding;
-        int filled = 0;
-        for (size_t k = 0; k < groups; ++k) {
-            for (int lane = 0; lane < LaneCount; ++lane) {
-                if (nearDistance[k][lane] > limit) continue;
-                pending.B[filled] = all[k].B[lane];
-                pending.G[filled] = all[k].G[lane];
-                pending.R[filled] = all[k].R[lane];
-                pending.Pos[filled] = all[k].Pos[lane];
-                if (++filled == LaneCount) {
-                    FCellLanes.push_back(pending);
-                    pending = padding;
-                    filled = 0;
-                }
+        // Padding lanes are never nearer than a neuron, and a neuron never nearer than itself.
+        auto dominated = [&](size_t k, int lane) {
+            const TLaneGroup& n = coarse[k];
+            for (const TLaneGroup& m : coarse) {
+                const TLanes margin = LeastMargin(m.B, n.B[lane], spanB) + LeastMargin(m.G, n.G[lane], spanG) +
+                                      LeastMargin(m.R, n.R[lane], spanR);
+                if (AnyLane(margin > 0)) return true;
             }
-        }
-        if (filled > 0) FCellLanes.push_back(pending);
+            return false;
+        };
+        PackLanes(coarse, [&](size_t k, int lane) { return coarse[k].B[lane] != Far && !dominated(k, lane); }, padding,
+                  FCellLanes);
         FCellStart[size_t(cell) + 1] = uint32_t(FCellLanes.size());
     }
 }

@@ -10,6 +10,7 @@
 
 // Eight 16-bit lanes, the unit of work of the search.
 using TNeuQuantLanes = int16_t __attribute__((vector_size(16)));
+constexpr int TNeuQuantLaneCount = 8;
 
 class TNeuQuant {
 public:
@@ -32,7 +33,7 @@ private:
 
     // Eight neurons a vector, for the search: every distance at once costs less than pruning.
     using TLanes = TNeuQuantLanes;
-    static constexpr int LaneCount = 8;
+    static constexpr int LaneCount = TNeuQuantLaneCount;
     // Eight neurons of FNet: their channels and their positions in FNet.
     struct TLaneGroup {
         TLanes B, G, R, Pos;
