@@ -26,22 +26,10 @@ void ComputeRadPower(std::vector<int>& radPower, int rad, int alpha)
     for (int i = 0; i < rad; ++i) radPower[size_t(i)] = alpha * (((rad * rad - i * i) * 256) / (rad * rad));
 }
 
-// Four 32-bit lanes: the contest looks at four neurons at a time.
-using TWide = int32_t __attribute__((vector_size(16)));
-constexpr int WideLanes = 4;
-
-TWide LoadWide(const int* p)
-{
-    TWide v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void StoreWide(int* p, const TWide& v) { std::memcpy(p, &v, sizeof v); }
-
-TWide Magnitude(TWide v) { return v < 0 ? -v : v; }
-
-TWide Least(TWide a, TWide b) { return a < b ? a : b; }
+// Eight 32-bit lanes: the contest looks at eight neurons at a time. Vectors this wide pass
+// between functions by reference only, so that a build without AVX keeps its calling convention.
+using TWide = int32_t __attribute__((vector_size(32)));
+constexpr int WideLanes = 8;
 
 // A distance and a position in one key: the least key is the least distance and, of equal
 // ones, the first neuron in network order, as a search in that order picks. Positions are
@@ -49,14 +37,23 @@ TWide Least(TWide a, TWide b) { return a < b ? a : b; }
 constexpr int PositionBits = 8;
 constexpr int PositionMask = (1 << PositionBits) - 1;
 
-TWide Key(TWide distance, TWide position) { return distance * (1 << PositionBits) + position; }
-
-int FirstOfLeastKey(TWide key)
+int FirstOfLeastKey(const TWide& keys)
 {
-    key = Least(key, __builtin_shufflevector(key, key, 2, 3, 0, 1));
-    key = Least(key, __builtin_shufflevector(key, key, 1, 0, 3, 2));
-    return key[0] & PositionMask;
+    int least = keys[0];
+    for (int lane = 1; lane < WideLanes; ++lane) least = std::min(least, int(keys[lane]));
+    return least & PositionMask;
 }
+
+// The contest is most of the learning: where the processor has AVX2 a copy built for it runs,
+// eight neurons to an instruction. Both copies compute the same integers.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define NEUQUANT_CLONED __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef NEUQUANT_CLONED
+#define NEUQUANT_CLONED
+#endif
 
 // The network while it learns, one array per quantity so that the contest reads eight neurons
 // at a time. Arrays are padded to whole vectors with neurons that never win.
@@ -100,20 +97,31 @@ private:
 };
 
 // Bias-corrected winner search; also updates frequencies and biases.
-int TLearner::Contest(int b, int g, int r)
+NEUQUANT_CLONED int TLearner::Contest(int b, int g, int r)
 {
     TWide nearest = TWide{} + INT32_MAX, nearestBiased = nearest;
-    TWide position{0, 1, 2, 3};
-    for (int i = 0; i < FPadded; i += WideLanes, position += WideLanes) {
-        const TWide dist = Magnitude(LoadWide(&FB[size_t(i)]) - b) + Magnitude(LoadWide(&FG[size_t(i)]) - g) +
-                           Magnitude(LoadWide(&FR[size_t(i)]) - r);
-        const TWide freq = LoadWide(&FFreq[size_t(i)]), bias = LoadWide(&FBias[size_t(i)]);
-        nearest = Least(nearest, Key(dist, position));
-        nearestBiased = Least(nearestBiased, Key(dist - (bias >> (IntBiasShift - NetBiasShift)), position));
+    TWide position{0, 1, 2, 3, 4, 5, 6, 7};
+    for (size_t i = 0; i < size_t(FPadded); i += WideLanes, position += WideLanes) {
+        TWide db, dg, dr, freq, bias;
+        std::memcpy(&db, &FB[i], sizeof db);
+        std::memcpy(&dg, &FG[i], sizeof dg);
+        std::memcpy(&dr, &FR[i], sizeof dr);
+        std::memcpy(&freq, &FFreq[i], sizeof freq);
+        std::memcpy(&bias, &FBias[i], sizeof bias);
+        db -= b;
+        dg -= g;
+        dr -= r;
+        const TWide dist = (db < 0 ? -db : db) + (dg < 0 ? -dg : dg) + (dr < 0 ? -dr : dr);
+        const TWide key = dist * (1 << PositionBits) + position;
+        const TWide biasedKey = (dist - (bias >> (IntBiasShift - NetBiasShift))) * (1 << PositionBits) + position;
+        nearest = key < nearest ? key : nearest;
+        nearestBiased = biasedKey < nearestBiased ? biasedKey : nearestBiased;
 
         const TWide betaFreq = freq >> BetaShift;
-        StoreWide(&FFreq[size_t(i)], freq - betaFreq);
-        StoreWide(&FBias[size_t(i)], bias + (betaFreq << GammaShift));
+        freq -= betaFreq;
+        bias += betaFreq << GammaShift;
+        std::memcpy(&FFreq[i], &freq, sizeof freq);
+        std::memcpy(&FBias[i], &bias, sizeof bias);
     }
     const int best = FirstOfLeastKey(nearest);
     FFreq[size_t(best)] += Beta;
