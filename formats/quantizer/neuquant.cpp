@@ -364,7 +364,7 @@ void TNeuQuant::BuildCells()
 // channel differences, and among equally near ones the first that search meets, the nearest to
 // its start with the upward one first. Only the colour's cell's candidates are measured, eight
 // at a time.
-int TNeuQuant::Map(int b, int g, int r) const
+[[gnu::always_inline]] inline int TNeuQuant::Nearest(int b, int g, int r) const
 {
     const size_t cell = size_t(((r >> CellShift) * CellsPerSide + (g >> CellShift)) * CellsPerSide + (b >> CellShift));
     const TLaneGroup* first = FCellLanes.data() + FCellStart[cell];
@@ -398,7 +398,9 @@ int TNeuQuant::Map(int b, int g, int r) const
     return FNet[size_t(position)].Index;
 }
 
+int TNeuQuant::Map(int b, int g, int r) const { return Nearest(b, g, r); }
+
 void TNeuQuant::MapRow(const TRGB* colors, int32_t count, uint8_t* indexes) const
 {
-    for (int32_t x = 0; x < count; ++x) indexes[x] = uint8_t(Map(colors[x].b, colors[x].g, colors[x].r));
+    for (int32_t x = 0; x < count; ++x) indexes[x] = uint8_t(Nearest(colors[x].b, colors[x].g, colors[x].r));
 }

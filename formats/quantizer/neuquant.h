@@ -30,6 +30,7 @@ private:
     };
     void BuildIndex();
     void BuildCells();
+    int Nearest(int b, int g, int r) const;  // Map's work, inlined where rows are mapped
 
     // Eight neurons a vector, for the search: every distance at once costs less than pruning.
     using TLanes = TNeuQuantLanes;
