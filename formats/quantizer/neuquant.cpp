@@ -85,11 +85,13 @@ private:
     static constexpr int Outside = 1 << 20;
 
     int Contest(int b, int g, int r);
-    void Move(int i, int b, int g, int r, int64_t amount, int64_t scale)
+    // Moves neuron i towards the colour by amount / scale of each difference. The products stay
+    // below 2^30: amounts are at most 2^18 and differences below 2^12.
+    void Move(size_t i, int b, int g, int r, int amount, int scale)
     {
-        FB[size_t(i)] -= int((amount * (FB[size_t(i)] - b)) / scale);
-        FG[size_t(i)] -= int((amount * (FG[size_t(i)] - g)) / scale);
-        FR[size_t(i)] -= int((amount * (FR[size_t(i)] - r)) / scale);
+        FB[i] -= amount * (FB[i] - b) / scale;
+        FG[i] -= amount * (FG[i] - g) / scale;
+        FR[i] -= amount * (FR[i] - r) / scale;
     }
 
     int FSize, FPadded;
@@ -155,19 +157,11 @@ void TLearner::Learn(const TIEBitmap& bitmap, int factor)
         const int b = px.b << NetBiasShift, g = px.g << NetBiasShift, r = px.r << NetBiasShift;
         const int j = Contest(b, g, r);
 
-        // The winner's products fit in int: alpha is at most InitAlpha.
-        FB[size_t(j)] -= (alpha * (FB[size_t(j)] - b)) / InitAlpha;
-        FG[size_t(j)] -= (alpha * (FG[size_t(j)] - g)) / InitAlpha;
-        FR[size_t(j)] -= (alpha * (FR[size_t(j)] - r)) / InitAlpha;
-        if (rad) {
-            const int lo = std::max(j - rad, -1), hi = std::min(j + rad, FSize);
-            int up = j + 1, down = j - 1, q = 0;
-            while (up < hi || down > lo) {
-                const int a = FRadPower[size_t(++q)];
-                if (up < hi) Move(up++, b, g, r, a, AlphaRadBias);
-                if (down > lo) Move(down--, b, g, r, a, AlphaRadBias);
-            }
-        }
+        Move(size_t(j), b, g, r, alpha, InitAlpha);
+        // Neighbours within the radius move the less the farther they lie.
+        const int hi = std::min(j + rad, FSize), lo = std::max(j - rad, -1);
+        for (int n = j + 1; n < hi; ++n) Move(size_t(n), b, g, r, FRadPower[size_t(n - j)], AlphaRadBias);
+        for (int n = j - 1; n > lo; --n) Move(size_t(n), b, g, r, FRadPower[size_t(j - n)], AlphaRadBias);
         // Small images would step past the end more than once: wrap by the remainder.
         k = (k + step) % pixels;
         if (++i % delta == 0) {
