@@ -32,15 +32,15 @@ private:
     void BuildCells();
     int Nearest(int b, int g, int r) const;  // Map's work, inlined where rows are mapped
 
-    // Eight neurons a vector, for the search: every distance at once costs less than pruning.
+    // Eight neurons a vector, for the search.
     using TLanes = TNeuQuantLanes;
     static constexpr int LaneCount = TNeuQuantLaneCount;
     // Eight neurons of FNet: their channels and their positions in FNet.
     struct TLaneGroup {
         TLanes B, G, R, Pos;
     };
-    // The colour cube is cut into cells of CellSide^3 colours; each cell keeps only the neurons
-    // that can be nearest to one of its colours, so a search looks at a few instead of all.
+    // The colour cube is cut into cells of 16 × 16 × 16 colours; each cell keeps only the neurons
+    // that can be nearest to one of its colours, so a search measures a few instead of all.
     static constexpr int CellShift = 4;
     static constexpr int CellsPerSide = 256 >> CellShift;
 
