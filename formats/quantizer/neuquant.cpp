@@ -151,9 +151,17 @@ void TLearner::Learn(const TIEBitmap& bitmap, int factor)
     else if (lengthCount % 487 != 0) step = 487;
     else step = 503;
 
+    auto pixelAt = [&](int64_t at) { return reinterpret_cast<const TRGB*>(bitmap.ScanLine(int32_t(at / width))) + at % width; };
     int64_t k = 0;
+    const TRGB* next = pixelAt(k);
     for (int64_t i = 0; i < samples;) {
-        const TRGB& px = reinterpret_cast<const TRGB*>(bitmap.ScanLine(int32_t(k / width)))[k % width];
+        const TRGB px = *next;
+        // Small images would step past the end more than once: wrap by the remainder.
+        k = (k + step) % pixels;
+        // Samples lie far apart: ask for the next one while this one is learned.
+        next = pixelAt(k);
+        __builtin_prefetch(next);
+
         const int b = px.b << NetBiasShift, g = px.g << NetBiasShift, r = px.r << NetBiasShift;
         const int j = Contest(b, g, r);
 
@@ -162,8 +170,6 @@ void TLearner::Learn(const TIEBitmap& bitmap, int factor)
         const int hi = std::min(j + rad, FSize), lo = std::max(j - rad, -1);
         for (int n = j + 1; n < hi; ++n) Move(size_t(n), b, g, r, FRadPower[size_t(n - j)], AlphaRadBias);
         for (int n = j - 1; n > lo; --n) Move(size_t(n), b, g, r, FRadPower[size_t(j - n)], AlphaRadBias);
-        // Small images would step past the end more than once: wrap by the remainder.
-        k = (k + step) % pixels;
         if (++i % delta == 0) {
             alpha -= alpha / alphaDec;
             radius -= radius / RadiusDec;
