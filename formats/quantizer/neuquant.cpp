@@ -190,10 +190,26 @@ int TNeuQuant::SamplingFactor(int64_t pixels, int quality)
     return int(std::clamp(f, 1.0, 30.0));
 }
 
+// On photographs a search through all neurons costs some 1500 instructions, through a cell of
+// 32 colours a side some 170 and of 16 some 140, while building those grids costs some 8 and 23
+// million: each finer grid pays for itself above the pixel count where it starts.
+int TNeuQuant::CellShiftFor(int64_t pixels)
+{
+    struct TStep {
+        int64_t FewerPixels;
+        int Shift;
+    };
+    static constexpr TStep Steps[] = {{4096, 8}, {524288, 5}};
+    for (const TStep& step : Steps)
+        if (pixels < step.FewerPixels) return step.Shift;
+    return 4;
+}
+
 TNeuQuant::TNeuQuant(const TIEBitmap& bitmap, int n, int quality) : FSize(n), FNet(size_t(n))
 {
     TLearner learner(n);
     const int64_t pixels = int64_t(bitmap.Width()) * bitmap.Height();
+    FCellShift = CellShiftFor(pixels);
     if (pixels > 0) learner.Learn(bitmap, SamplingFactor(pixels, quality));
     FPalette.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -315,16 +331,16 @@ void TNeuQuant::BuildCells()
         group.Pos[lane] = int16_t(i);
     }
 
-    constexpr int CellSide = 1 << CellShift;
-    constexpr int Cells = CellsPerSide * CellsPerSide * CellsPerSide;
+    const int cellSide = 1 << FCellShift, cellsPerSide = 256 >> FCellShift;
+    const int cells = cellsPerSide * cellsPerSide * cellsPerSide;
     std::vector<TLanes> nearDistance(groups);
     std::vector<TLaneGroup> coarse;
-    FCellStart.assign(size_t(Cells) + 1, 0);
+    FCellStart.assign(size_t(cells) + 1, 0);
     FCellLanes.clear();
-    for (int cell = 0; cell < Cells; ++cell) {
-        auto spanOf = [](int index) { return TSpan{int16_t(index * CellSide), int16_t(index * CellSide + CellSide - 1)}; };
-        const TSpan spanR = spanOf(cell / (CellsPerSide * CellsPerSide)), spanG = spanOf(cell / CellsPerSide % CellsPerSide),
-                    spanB = spanOf(cell % CellsPerSide);
+    for (int cell = 0; cell < cells; ++cell) {
+        auto spanOf = [cellSide](int index) { return TSpan{int16_t(index * cellSide), int16_t(index * cellSide + cellSide - 1)}; };
+        const TSpan spanR = spanOf(cell / (cellsPerSide * cellsPerSide)), spanG = spanOf(cell / cellsPerSide % cellsPerSide),
+                    spanB = spanOf(cell % cellsPerSide);
         // Per channel: the distance to the nearest and to the farthest value of the cell.
         auto nearFar = [](TLanes v, TSpan span, TLanes& nearSum, TLanes& farSum) {
             nearSum += Largest(span.Lo - v, TLanes{}) + Largest(v - span.Hi, TLanes{});
@@ -366,7 +382,8 @@ void TNeuQuant::BuildCells()
 // at a time.
 [[gnu::always_inline]] inline int TNeuQuant::Nearest(int b, int g, int r) const
 {
-    const size_t cell = size_t(((r >> CellShift) * CellsPerSide + (g >> CellShift)) * CellsPerSide + (b >> CellShift));
+    const int side = 8 - FCellShift;
+    const size_t cell = size_t(((r >> FCellShift) << 2 * side) | ((g >> FCellShift) << side) | (b >> FCellShift));
     const TLaneGroup* first = FCellLanes.data() + FCellStart[cell];
     const size_t count = FCellStart[cell + 1] - FCellStart[cell];
     constexpr size_t MaxGroups = 256 / LaneCount;

@@ -39,10 +39,11 @@ private:
     struct TLaneGroup {
         TLanes B, G, R, Pos;
     };
-    // The colour cube is cut into cells of 16 × 16 × 16 colours; each cell keeps only the neurons
-    // that can be nearest to one of its colours, so a search measures a few instead of all.
-    static constexpr int CellShift = 4;
-    static constexpr int CellsPerSide = 256 >> CellShift;
+    // The colour cube is cut into cells; each cell keeps only the neurons that can be nearest to
+    // one of its colours, so a search measures a few instead of all. Finer cells cost more to
+    // build and less to search: their size follows the number of pixels there are to map.
+    static int CellShiftFor(int64_t pixels);
+    int FCellShift = 0;  // cells of 2^FCellShift colours a side
 
     int FSize;
     std::vector<TNeuron> FNet;

@@ -153,17 +153,22 @@ TEST(QuantizerTest, BoxSplitterStopsWhenNoBoxCanBeCut)
     for (int i = 3; i < 16; ++i) EXPECT_EQ(palette[i], CreateRGB(0, 0, 0));
 }
 
-// The palette and the answer for every one of the 2^24 colours, against figures taken from the
-// plain search over the whole network. Palette files written earlier must come out byte for byte
-// the same, so a faster search may not move a single tie. The image is smooth, so that many
-// neurons lie close together and equal distances are common.
+// The palette and the answer for every colour (or every eleventh, where the search goes through
+// all neurons and is slow), against figures taken from the plain search over the whole network.
+// Palette files written earlier must come out byte for byte the same, so a faster search may not
+// move a single tie. Image sizes choose each size of search cell; the image is smooth, so that
+// many neurons lie close together and equal distances are common.
 TEST(QuantizerTest, NeuralMappingOfEveryColourIsUnchanged)
 {
-    struct Case { int n; uint64_t palette, mapping; };
-    for (Case c : {Case{256, 0x2010f4ec9742abb8ull, 0x81342d0e7d903c8eull},
-                   Case{133, 0xa9c52f5a5ea87389ull, 0xcdd3eb37cbb28f73ull}}) {
+    struct Case { int width, height, n, stride; uint64_t palette, mapping; };
+    for (Case c : {Case{509, 311, 256, 1, 0x2010f4ec9742abb8ull, 0x81342d0e7d903c8eull},
+                   Case{509, 311, 133, 1, 0xa9c52f5a5ea87389ull, 0xcdd3eb37cbb28f73ull},
+                   Case{1024, 600, 256, 1, 0x55b9bfda894d6928ull, 0xfc01b012e02337a2ull},
+                   Case{61, 59, 256, 11, 0xbc1bb010783d7821ull, 0x5cf8f24b8ac653c4ull},
+                   Case{61, 59, 133, 11, 0x22926c63a712812aull, 0x63112c6f37ec5508ull}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.n << " colours");
         TIEBitmap b;
-        b.Allocate(509, 311, ipf24RGB);
+        b.Allocate(c.width, c.height, ipf24RGB);
         for (int y = 0; y < b.Height(); ++y)
             for (int x = 0; x < b.Width(); ++x)
                 Row(b, y)[x] = CreateRGB(uint8_t(x / 2), uint8_t((x * y) >> 9), uint8_t(y * 3 / 4 + (x & 7)));
@@ -174,11 +179,9 @@ TEST(QuantizerTest, NeuralMappingOfEveryColourIsUnchanged)
         uint64_t paletteHash = 0xCBF29CE484222325ull;
         for (int i = 0; i < c.n; ++i) paletteHash = mix(paletteHash, uint64_t(palette[i].r) << 16 | palette[i].g << 8 | palette[i].b);
         uint64_t mappingHash = 0xCBF29CE484222325ull;
-        for (int r = 0; r < 256; ++r)
-            for (int g = 0; g < 256; ++g)
-                for (int bl = 0; bl < 256; ++bl) mappingHash = mix(mappingHash, uint64_t(net.Map(bl, g, r)));
-        EXPECT_EQ(paletteHash, c.palette) << "n " << c.n;
-        EXPECT_EQ(mappingHash, c.mapping) << "n " << c.n;
+        for (int v = 0; v < (1 << 24); v += c.stride) mappingHash = mix(mappingHash, uint64_t(net.Map(v & 255, (v >> 8) & 255, v >> 16)));
+        EXPECT_EQ(paletteHash, c.palette);
+        EXPECT_EQ(mappingHash, c.mapping);
     }
 }
 
