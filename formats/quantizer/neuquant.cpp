@@ -333,6 +333,11 @@ void TNeuQuant::BuildCells()
 
     const int cellSide = 1 << FCellShift, cellsPerSide = 256 >> FCellShift;
     const int cells = cellsPerSide * cellsPerSide * cellsPerSide;
+    for (int v = 0; v < 256; ++v) {
+        FCellPart[0][size_t(v)] = uint32_t((v >> FCellShift) * cellsPerSide * cellsPerSide);
+        FCellPart[1][size_t(v)] = uint32_t((v >> FCellShift) * cellsPerSide);
+        FCellPart[2][size_t(v)] = uint32_t(v >> FCellShift);
+    }
     std::vector<TLanes> nearDistance(groups);
     std::vector<TLaneGroup> coarse;
     FCellStart.assign(size_t(cells) + 1, 0);
@@ -382,8 +387,7 @@ void TNeuQuant::BuildCells()
 // at a time.
 [[gnu::always_inline]] inline int TNeuQuant::Nearest(int b, int g, int r) const
 {
-    const int side = 8 - FCellShift;
-    const size_t cell = size_t(((r >> FCellShift) << 2 * side) | ((g >> FCellShift) << side) | (b >> FCellShift));
+    const size_t cell = FCellPart[0][size_t(r)] + FCellPart[1][size_t(g)] + FCellPart[2][size_t(b)];
     const TLaneGroup* first = FCellLanes.data() + FCellStart[cell];
     const size_t count = FCellStart[cell + 1] - FCellStart[cell];
     constexpr size_t MaxGroups = 256 / LaneCount;

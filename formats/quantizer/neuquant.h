@@ -44,6 +44,9 @@ private:
     // build and less to search: their size follows the number of pixels there are to map.
     static int CellShiftFor(int64_t pixels);
     int FCellShift = 0;  // cells of 2^FCellShift colours a side
+    // Each channel value's part of its cell's number, red first: a look-up costs less per pixel
+    // than shifting by a size known only at run time.
+    std::array<std::array<uint32_t, 256>, 3> FCellPart{};
 
     int FSize;
     std::vector<TNeuron> FNet;
