@@ -16,8 +16,8 @@
 namespace {
 
 // LSB-first code packer writing sub-blocks of up to 255 bytes. Codes leave the bit buffer four
-// bytes at a time and many sub-blocks go to the stream in one write: a byte-by-byte packer with
-// a write per sub-block cost more than the encoding itself.
+// bytes at a time and many sub-blocks go to the stream in one write: packing byte by byte, with
+// a write per sub-block, took a fifth of the encoder's time.
 class TCodeWriter {
 public:
     explicit TCodeWriter(TStream& stream) : FStream(stream) {}
