@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,7 +37,7 @@ int NearestEntry(const TRGB* palette, int count, const TRGB& c) {
 // The image as palette indexes, with its palette and a way to map further colours.
 struct TIndexedImage {
     int width = 0, height = 0;
-    std::vector<uint8_t> indexes;
+    std::unique_ptr<uint8_t[]> indexes;  // every byte is written before it is read
     TRGB palette[256] = {};
     std::optional<TIEQuantizer> quantizer;
 
@@ -46,7 +47,7 @@ struct TIndexedImage {
 void IndexOneBit(const TIEBitmap& bitmap, TIndexedImage& image) {
     for (int y = 0; y < image.height; ++y) {
         const uint8_t* row = bitmap.ScanLine(y);
-        uint8_t* out = image.indexes.data() + int64_t(y) * image.width;
+        uint8_t* out = image.indexes.get() + int64_t(y) * image.width;
         for (int x = 0; x < image.width; ++x) out[x] = IEGetBit(row, x);
     }
 }
@@ -62,12 +63,9 @@ void PrepareColour(const TIEBitmap& bitmap, int colours, TIndexedImage& image) {
     TIEBitmap copy;
     const TIEBitmap* source = &IEWorkingCopy(bitmap, ipf24RGB, copy);
     image.quantizer.emplace(*source, image.palette, colours, -1);
-    for (int y = 0; y < image.height; ++y) {
-        const uint8_t* p = source->ScanLine(y);
-        uint8_t* out = image.indexes.data() + int64_t(y) * image.width;
-        for (int x = 0; x < image.width; ++x, p += 3)
-            out[x] = uint8_t(image.quantizer->MapColor(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16));
-    }
+    for (int y = 0; y < image.height; ++y)
+        image.quantizer->MapRow(reinterpret_cast<const TRGB*>(source->ScanLine(y)), image.width,
+                                image.indexes.get() + int64_t(y) * image.width);
 }
 
 void PutLE16(std::vector<uint8_t>& out, int v) {
@@ -107,7 +105,7 @@ void WriteGif(const TWriteArgs& args) {
         progress.Abort();
         return;
     }
-    image.indexes.resize(size_t(int64_t(image.width) * image.height));
+    image.indexes = std::make_unique_for_overwrite<uint8_t[]>(size_t(int64_t(image.width) * image.height));
     if (bits == 1) PrepareOneBit(bitmap, image);
     else PrepareColour(bitmap, colours, image);
 
@@ -144,7 +142,7 @@ void WriteGif(const TWriteArgs& args) {
         progress.Abort();
         return;
     }
-    encode(stream, image.height, image.width, bits, image.indexes.data(), params.GifInterlaced);
+    encode(stream, image.height, image.width, bits, image.indexes.get(), params.GifInterlaced);
 
     std::vector<uint8_t> tail;
     PutComments(tail, params.GifComments);

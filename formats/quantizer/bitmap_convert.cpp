@@ -133,11 +133,8 @@ void ToPalette(TIEBitmap& source, TIEBitmap& target)
         break;
     case ipf24RGB: {
         TIEQuantizer quantizer(source, palette, 256);
-        for (int32_t y = 0; y < source.Height(); ++y) {
-            const TRGB* row = reinterpret_cast<const TRGB*>(source.ScanLine(y));
-            uint8_t* out = target.ScanLine(y);
-            for (int32_t x = 0; x < w; ++x) out[x] = uint8_t(quantizer.MapColor(row[x]));
-        }
+        for (int32_t y = 0; y < source.Height(); ++y)
+            quantizer.MapRow(reinterpret_cast<const TRGB*>(source.ScanLine(y)), w, target.ScanLine(y));
         break;
     }
     default:

@@ -10,6 +10,7 @@
 struct TIEQuantizer::TStrategy {
     virtual ~TStrategy() = default;
     virtual int MapColor(uint32_t color) const = 0;
+    virtual void MapRow(const TRGB* colors, int32_t count, uint8_t* indexes) const;
     virtual bool IsGrayScale() const { return false; }
 };
 
@@ -59,6 +60,7 @@ struct TNeural : TIEQuantizer::TStrategy {
     TNeuQuant Net;
     TNeural(const TIEBitmap& bitmap, int n, int quality) : Net(bitmap, n, quality) {}
     int MapColor(uint32_t color) const override { return Net.Map(uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16)); }
+    void MapRow(const TRGB* colors, int32_t count, uint8_t* indexes) const override { Net.MapRow(colors, count, indexes); }
 };
 
 struct TBoxes : TIEQuantizer::TStrategy {
@@ -68,6 +70,11 @@ struct TBoxes : TIEQuantizer::TStrategy {
 };
 
 }  // namespace
+
+void TIEQuantizer::TStrategy::MapRow(const TRGB* colors, int32_t count, uint8_t* indexes) const
+{
+    for (int32_t x = 0; x < count; ++x) indexes[x] = uint8_t(MapColor(Pack(colors[x])));
+}
 
 TIEQuantizer::TIEQuantizer(const TIEBitmap& bitmap, TRGB* palette, int n, int quality)
 {
@@ -96,5 +103,10 @@ TIEQuantizer::TIEQuantizer(const TIEBitmap& bitmap, TRGB* palette, int n, int qu
 TIEQuantizer::~TIEQuantizer() = default;
 
 int TIEQuantizer::MapColor(uint32_t color) const { return FStrategy->MapColor(color); }
+
+void TIEQuantizer::MapRow(const TRGB* colors, int32_t count, uint8_t* indexes) const
+{
+    FStrategy->MapRow(colors, count, indexes);
+}
 
 bool TIEQuantizer::IsGrayScale() const { return FStrategy->IsGrayScale(); }

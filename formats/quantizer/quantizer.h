@@ -17,6 +17,8 @@ public:
     // Colour packed as blue in bits 0-7, green 8-15, red 16-23.
     int MapColor(uint32_t color) const;
     int MapColor(const TRGB& c) const { return MapColor(uint32_t(c.b) | uint32_t(c.g) << 8 | uint32_t(c.r) << 16); }
+    // The indexes of count colours, as MapColor gives them, without a call per pixel.
+    void MapRow(const TRGB* colors, int32_t count, uint8_t* indexes) const;
     bool IsGrayScale() const;
 
     struct TStrategy;

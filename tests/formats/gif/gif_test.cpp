@@ -365,6 +365,40 @@ TEST(GifLzw, RunLengthStreamsRoundTrip) {
     }
 }
 
+// Every sub-block is full but the last, whatever the length of the data: noise rows whose code
+// data grows a byte or two a pixel, across the lengths where the encoder hands its buffer on.
+TEST(GifLzw, SubBlocksAreFullUpToTheLast) {
+    std::mt19937 random(3);
+    std::vector<uint8_t> pixels(16000);
+    for (uint8_t& p : pixels) p = uint8_t(random());
+    size_t shortest = SIZE_MAX, longest = 0;
+    for (int w = 13000; w <= 16000; w += 7) {
+        TMemoryStream stream;
+        EncodeGifRunLength(stream, 1, w, 8, pixels.data(), false);
+        const uint8_t* bytes = stream.Memory();
+        const size_t size = size_t(stream.Size());
+        ASSERT_EQ(bytes[0], 8);
+        size_t at = 1, data = 0;
+        while (at < size && bytes[at] == 255) {
+            data += 255;
+            at += 256;
+        }
+        ASSERT_LT(at, size) << w;
+        data += bytes[at];
+        if (bytes[at] != 0) at += 1 + bytes[at];
+        ASSERT_EQ(at + 1, size) << "width " << w << ": a short sub-block before the last";
+        ASSERT_EQ(bytes[at], 0) << w;
+        shortest = std::min(shortest, data);
+        longest = std::max(longest, data);
+        stream.SetPosition(0);
+        std::vector<uint8_t> decoded(static_cast<size_t>(w));
+        DecodeGifLzw(stream, 1, w, decoded.data(), false);
+        ASSERT_TRUE(std::equal(decoded.begin(), decoded.end(), pixels.begin())) << w;
+    }
+    EXPECT_LT(shortest, 255u * 64);
+    EXPECT_GT(longest, 255u * 64 + 255);
+}
+
 TEST(GifLzw, OneColourUsesRunCodes) {
     std::vector<uint8_t> pixels(1000, 3);
     TMemoryStream stream;

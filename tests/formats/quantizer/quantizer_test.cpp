@@ -152,3 +152,60 @@ TEST(QuantizerTest, BoxSplitterStopsWhenNoBoxCanBeCut)
     EXPECT_EQ(boxes.BoxCount(), 3);
     for (int i = 3; i < 16; ++i) EXPECT_EQ(palette[i], CreateRGB(0, 0, 0));
 }
+
+// The palette and the answer for every colour (or every eleventh, where the search goes through
+// all neurons and is slow), against figures taken from the plain search over the whole network.
+// Palette files written earlier must come out byte for byte the same, so a faster search may not
+// move a single tie. Image sizes choose each size of search cell; the image is smooth, so that
+// many neurons lie close together and equal distances are common.
+TEST(QuantizerTest, NeuralMappingOfEveryColourIsUnchanged)
+{
+    struct Case { int width, height, n, stride; uint64_t palette, mapping; };
+    for (Case c : {Case{509, 311, 256, 1, 0x2010f4ec9742abb8ull, 0x81342d0e7d903c8eull},
+                   Case{509, 311, 133, 1, 0xa9c52f5a5ea87389ull, 0xcdd3eb37cbb28f73ull},
+                   Case{1024, 600, 256, 1, 0x55b9bfda894d6928ull, 0xfc01b012e02337a2ull},
+                   Case{61, 59, 256, 11, 0xbc1bb010783d7821ull, 0x5cf8f24b8ac653c4ull},
+                   Case{61, 59, 133, 11, 0x22926c63a712812aull, 0x63112c6f37ec5508ull}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", " << c.n << " colours");
+        TIEBitmap b;
+        b.Allocate(c.width, c.height, ipf24RGB);
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                Row(b, y)[x] = CreateRGB(uint8_t(x / 2), uint8_t((x * y) >> 9), uint8_t(y * 3 / 4 + (x & 7)));
+        TNeuQuant net(b, c.n, -1);
+        auto mix = [](uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; };
+        TRGB palette[256];
+        net.Palette(palette);
+        uint64_t paletteHash = 0xCBF29CE484222325ull;
+        for (int i = 0; i < c.n; ++i) paletteHash = mix(paletteHash, uint64_t(palette[i].r) << 16 | palette[i].g << 8 | palette[i].b);
+        uint64_t mappingHash = 0xCBF29CE484222325ull;
+        for (int v = 0; v < (1 << 24); v += c.stride) mappingHash = mix(mappingHash, uint64_t(net.Map(v & 255, (v >> 8) & 255, v >> 16)));
+        EXPECT_EQ(paletteHash, c.palette);
+        EXPECT_EQ(mappingHash, c.mapping);
+    }
+}
+
+// A row mapped at once gets the indexes MapColor gives one pixel at a time, for every way of
+// reducing: grey ramp, exact colours, network, boxes.
+TEST(QuantizerTest, RowMappingAgreesWithSingleColours)
+{
+    struct Case { const char* name; bool grey; int distinct; int n; };
+    for (Case c : {Case{"grey ramp", true, 256, 256}, Case{"exact", false, 40, 256}, Case{"network", false, 1 << 24, 256},
+                   Case{"boxes", false, 1 << 24, 16}}) {
+        TIEBitmap b;
+        Noise(b, 97, 53, 5);
+        for (int y = 0; y < b.Height(); ++y)
+            for (TRGB* p = Row(b, y); p != Row(b, y) + b.Width(); ++p) {
+                const uint32_t v = (uint32_t(p->r) << 16 | p->g << 8 | p->b) % uint32_t(c.distinct);
+                *p = c.grey ? CreateRGB(uint8_t(v), uint8_t(v), uint8_t(v)) : CreateRGB(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v * 7));
+            }
+        TRGB palette[256];
+        TIEQuantizer q(b, palette, c.n);
+        EXPECT_EQ(q.IsGrayScale(), c.grey) << c.name;
+        std::vector<uint8_t> indexes(size_t(b.Width()));
+        for (int y = 0; y < b.Height(); ++y) {
+            q.MapRow(Row(b, y), b.Width(), indexes.data());
+            for (int x = 0; x < b.Width(); ++x) ASSERT_EQ(indexes[size_t(x)], q.MapColor(Row(b, y)[x])) << c.name << " " << x << "," << y;
+        }
+    }
+}
