@@ -259,19 +259,38 @@ struct TLzwDecodeState {
     }
 };
 
-constexpr size_t kHashSize = 1 << 14;
+constexpr int kHashBits = 14;
+constexpr size_t kHashSize = size_t(1) << kHashBits;
+// A slot's tag is generation << kKeyBits | prefix << 8 | byte. A clear code starts a new
+// generation instead of wiping the table: slots of older generations count as free, and a
+// probe chain never runs through them, since every current entry was placed in the first
+// slot it found free.
+constexpr int kKeyBits = 20;
+constexpr uint32_t kKeyMask = (uint32_t(1) << kKeyBits) - 1;
+constexpr uint32_t kGeneration = uint32_t(1) << kKeyBits;
+
+// Top bits of a multiplicative hash: the low bits would depend on the low key bits only.
+inline size_t LzwHash(uint32_t key) { return size_t((key * 2654435761u) >> (32 - kHashBits)); }
 
 struct TLzwEncodeState {
-    explicit TLzwEncodeState(TStream& stream) : Out(stream) { Reset(); }
+    explicit TLzwEncodeState(TStream& stream) : Out(stream) {
+        std::memset(Tags, 0, sizeof Tags);
+        Reset();
+    }
     TBitWriter Out;
-    int32_t Keys[kHashSize];
+    uint32_t Tags[kHashSize];
     uint16_t Codes[kHashSize];
+    uint32_t Generation = 0;
     int NextCode = kFirstFree;
     int Width = 9;
     int Prefix = -1;
 
     void Reset() {
-        std::memset(Keys, 0xFF, sizeof Keys);
+        Generation += kGeneration;
+        if (Generation == 0) {  // the generations wrapped: wipe once, then count on from 1
+            std::memset(Tags, 0, sizeof Tags);
+            Generation = kGeneration;
+        }
         NextCode = kFirstFree;
         Width = 9;
     }
@@ -281,28 +300,50 @@ struct TLzwEncodeState {
         else if (NextCode == 1024) Width = 11;
         else if (NextCode == 2048) Width = 12;
     }
-    void Put(int byte) {
-        if (Prefix < 0) {
-            Prefix = byte;
-            return;
-        }
-        int32_t key = Prefix << 8 | byte;
-        size_t h = (size_t(key) * 2654435761u) & (kHashSize - 1);
-        for (; Keys[h] >= 0; h = (h + 1) & (kHashSize - 1)) {
-            if (Keys[h] == key) {
-                Prefix = Codes[h];
-                return;
+    // Codes gather in a local word and reach the writer 32 bits at a time; the row is worked
+    // on in locals, since the writer's byte stores could alias any member.
+    void EncodeRow(const uint8_t* row, size_t n) {
+        uint32_t* const tags = Tags;
+        uint16_t* const codes = Codes;
+        uint32_t generation = Generation;
+        int prefix = Prefix;
+        uint64_t pending = 0;  // left-aligned
+        int count = 0;
+        auto emit = [&](uint32_t code) {
+            pending |= uint64_t(code) << (64 - count - Width);
+            count += Width;
+            if (count >= 32) {
+                Out.Put(uint32_t(pending >> 32), 32);
+                pending <<= 32;
+                count -= 32;
             }
+        };
+        size_t i = 0;
+        if (prefix < 0 && n > 0) prefix = row[i++];
+        for (; i < n; ++i) {
+            const uint32_t byte = row[i];
+            const uint32_t key = uint32_t(prefix) << 8 | byte;
+            const uint32_t tag = generation | key;
+            size_t h = LzwHash(key);
+            uint32_t t;
+            while ((t = tags[h]) != tag && (t & ~kKeyMask) == generation) h = (h + 1) & (kHashSize - 1);
+            if (t == tag) {
+                prefix = codes[h];
+                continue;
+            }
+            emit(uint32_t(prefix));
+            tags[h] = tag;
+            codes[h] = uint16_t(NextCode);
+            Grow();
+            if (NextCode == kMaxCodes - 2) {
+                emit(kClear);
+                Reset();
+                generation = Generation;
+            }
+            prefix = int(byte);
         }
-        Out.Put(uint32_t(Prefix), Width);
-        Keys[h] = key;
-        Codes[h] = uint16_t(NextCode);
-        Grow();
-        if (NextCode == kMaxCodes - 2) {
-            Out.Put(kClear, Width);
-            Reset();
-        }
-        Prefix = byte;
+        if (count) Out.Put(uint32_t(pending >> (64 - count)), count);
+        Prefix = prefix;
     }
 };
 }  // namespace
@@ -340,6 +381,6 @@ bool TiffLzwEncode(const uint8_t* row, int rowLen, TStream& stream, void** state
         *state = nullptr;
         return ok;
     }
-    for (int i = 0; i < rowLen; ++i) s->Put(row[i]);
+    if (rowLen > 0) s->EncodeRow(row, size_t(rowLen));
     return s->Out.Ok();
 }

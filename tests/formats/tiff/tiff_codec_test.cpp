@@ -74,6 +74,28 @@ TEST(TiffLzw, RoundTripsAndStaysInsideTheStrip) {
     TiffLzwDecode(nullptr, 0, 0, &state);
 }
 
+// The encoder tells table generations apart by a counter that wraps after 4095 clear codes;
+// random bytes reach that in about 17 MB.
+TEST(TiffLzw, RoundTripsPastTheGenerationCounterWrap) {
+    const int rowLen = 1 << 16, rows = 270;
+    std::mt19937 rng(7);
+    std::vector<uint8_t> src(size_t(rows) * rowLen);
+    for (size_t i = 0; i < src.size(); i += 4) {
+        const uint32_t v = rng();
+        std::memcpy(&src[i], &v, 4);
+    }
+    TMemoryStream coded;
+    void* state = nullptr;
+    for (int r = 0; r < rows; ++r) ASSERT_TRUE(TiffLzwEncode(src.data() + size_t(r) * rowLen, rowLen, coded, &state));
+    ASSERT_TRUE(TiffLzwEncode(nullptr, 0, coded, &state));
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* row = TiffLzwDecode(coded.Memory(), size_t(coded.Size()), rowLen, &state);
+        ASSERT_NE(row, nullptr) << r;
+        ASSERT_EQ(0, std::memcmp(row, src.data() + size_t(r) * rowLen, rowLen)) << r;
+    }
+    TiffLzwDecode(nullptr, 0, 0, &state);
+}
+
 TEST(Ccitt, EverySchemeRoundTripsLongAndShortRuns) {
     const int width = 6007;  // runs beyond 2560 need repeated make-up codes
     const size_t rowBytes = (width + 7) / 8;
