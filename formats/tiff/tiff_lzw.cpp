@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 
 namespace {
 constexpr int kClear = 256;
@@ -95,11 +96,18 @@ private:
 };
 static_assert(kBatch * 12 <= 56);
 
-// The strip's output is kept from the start of the current table generation (the last clear
-// code) on, since its entries point into it; handed-out bytes before that are dropped when the
-// buffer is full and they are at least half of it, so each byte is moved at most about once.
+// The buffer opens with the 256 single bytes, which the literal codes' entries point at; the
+// strip's output follows. It is kept from the start of the current table generation (the last
+// clear code) on, since its entries point into it; handed-out bytes before that are dropped
+// when the buffer is full and they are at least half of the output kept, so each byte is moved
+// at most about once.
+constexpr size_t kAlphabet = 256;
 struct TLzwDecodeState {
-    TLzwDecodeState(const uint8_t* data, size_t size) : Codes(data, size) {}
+    TLzwDecodeState(const uint8_t* data, size_t size) : Codes(data, size) {
+        for (int c = 0; c < 256; ++c) Table[c] = TLzwEntry(c) | kLzwOneByte;
+        // The clear and end codes, and entries not yet added, have no string.
+        std::fill(std::begin(Table) + 256, std::end(Table), TLzwEntry(0));
+    }
     TLzwCodeReader Codes;
     TLzwEntry Table[kMaxCodes + 1];
     struct TFree {
@@ -107,9 +115,9 @@ struct TLzwDecodeState {
     };
     std::unique_ptr<uint8_t, TFree> Out;
     size_t Capacity = 0;
-    size_t Fill = 0;
-    size_t HandedOut = 0;  // bytes before this were returned by earlier calls
-    size_t GenerationStart = 0;
+    size_t Fill = kAlphabet;
+    size_t HandedOut = kAlphabet;  // bytes before this were returned by earlier calls
+    size_t GenerationStart = kAlphabet;
     TLzwEntry Addition = 0;  // the entry the next code adds: the previous code's, one byte longer
     int NextCode = kFirstFree;
     int Width = 9;
@@ -121,9 +129,9 @@ struct TLzwDecodeState {
     // cannot be addressed by the table's 32-bit positions.
     bool Reserve(size_t end) {
         if (end + kMaxOverrun <= Capacity) return true;
-        const size_t drop = std::min(HandedOut, GenerationStart);
-        if (drop > 0 && drop >= Fill - drop) {
-            std::memmove(Out.get(), Out.get() + drop, Fill - drop);
+        const size_t drop = std::min(HandedOut, GenerationStart) - kAlphabet;
+        if (drop > 0 && drop >= Fill - kAlphabet - drop) {
+            std::memmove(Out.get() + kAlphabet, Out.get() + kAlphabet + drop, Fill - kAlphabet - drop);
             for (int c = kFirstFree; c < NextCode; ++c) Table[c] -= drop;
             Addition -= drop;
             GenerationStart -= drop;
@@ -139,6 +147,7 @@ struct TLzwDecodeState {
         // output that string copies run over are written before they are handed out.
         auto* grown = static_cast<uint8_t*>(std::realloc(Out.get(), capacity));
         if (!grown) return false;
+        if (!Out) std::iota(grown, grown + kAlphabet, uint8_t(0));
         (void)Out.release();
         Out.reset(grown);
         Capacity = capacity;
@@ -169,48 +178,53 @@ struct TLzwDecodeState {
                 addition = fill++ | 2 * kLzwOneByte;
             }
         };
-        // Decodes one code; false to stop taking codes unchecked (a clear code read a code of
-        // its own) or at all (ended or failed).
-        auto decode = [&](int c) __attribute__((always_inline)) {
-            if (c < 256) {
-                out[fill] = uint8_t(c);
-                table[next] = addition;
-                addition = fill++ | 2 * kLzwOneByte;
-            } else if (unsigned(c - kFirstFree) < unsigned(next - kFirstFree)) {
-                const TLzwEntry e = table[c];
-                LzwCopyString(out + fill, out + LzwPos(e), LzwLength(e));
-                table[next] = addition;
-                addition = (fill | (e & ~TLzwEntry(UINT32_MAX))) + kLzwOneByte;
-                fill += LzwLength(e);
-            } else if (c == next) {
-                // The string being defined: the previous one and its own first byte.
+        // The table's own additions end here: one code early past 9, 10 and 11 bits; at 12 the
+        // table has a spare entry, so the one addition too many is refused.
+        auto added = [&]() {
+            if (++next != growAt) return true;
+            if (width == 12) {
+                failed = true;
+                return false;
+            }
+            growAt = LzwGrowAt(++width);
+            return true;
+        };
+        // Codes other than a known string: the string being defined (the previous one and its
+        // own first byte), the clear and end codes, and codes beyond the table.
+        auto unusual = [&](int c) {
+            if (c == next) {
                 const uint32_t len = LzwLength(addition);
                 LzwCopyString(out + fill, out + LzwPos(addition), len - 1);
                 out[fill + len - 1] = out[LzwPos(addition)];
                 table[next] = addition;
                 addition = fill | TLzwEntry(len + 1) << 32;
                 fill += len;
-            } else if (c == kClear) {
+                return added();
+            }
+            if (c == kClear) {
                 next = kFirstFree;
                 width = 9;
                 growAt = LzwGrowAt(width);
                 if (!codes.Read(width, c)) ended = true;
                 else first(c);
-                return false;
+            } else if (c == kEnd) {
+                ended = true;
             } else {
-                if (c == kEnd) ended = true;
-                else failed = true;
-                return false;
+                failed = true;
             }
-            if (++next == growAt) {
-                // The table has a spare entry, so the one addition too many is refused here.
-                if (width == 12) {
-                    failed = true;
-                    return false;
-                }
-                growAt = LzwGrowAt(++width);
-            }
-            return true;
+            return false;
+        };
+        // Decodes one code; false to stop taking codes unchecked (a clear code read a code of
+        // its own) or at all (ended or failed). Literals and longer strings share one path, so
+        // that which of them comes next costs no branch.
+        auto decode = [&](int c) __attribute__((always_inline)) {
+            const TLzwEntry e = table[c];
+            if (__builtin_expect(c >= next || LzwLength(e) == 0, 0)) return unusual(c);
+            LzwCopyString(out + fill, out + LzwPos(e), LzwLength(e));
+            table[next] = addition;
+            addition = (fill | (e & ~TLzwEntry(UINT32_MAX))) + kLzwOneByte;
+            fill += LzwLength(e);
+            return added();
         };
         if (!Started) {
             Started = true;
