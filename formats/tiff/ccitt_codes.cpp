@@ -67,11 +67,17 @@ const TCcittCode CcittExtendedCodes[13] = {
     C(2560, "000000011111"),
 };
 
-const TCcittModeCode CcittModeCodes[9] = {
+constexpr TCcittModeCode CcittModeCodes[9] = {
     {cmPass, 0b0001, 4},    {cmHorizontal, 0b001, 3}, {cmV0, 0b1, 1},
     {cmVR1, 0b011, 3},      {cmVR2, 0b000011, 6},     {cmVR3, 0b0000011, 7},
     {cmVL1, 0b010, 3},      {cmVL2, 0b000010, 6},     {cmVL3, 0b0000010, 7},
 };
+// The encoder finds a mode's code by its place in the enumeration.
+static_assert([] {
+    for (int i = 0; i < 9; ++i)
+        if (CcittModeCodes[i].Mode != cmPass + i) return false;
+    return true;
+}());
 
 namespace {
 template <typename Entry, typename Value>

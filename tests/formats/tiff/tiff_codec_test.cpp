@@ -135,6 +135,33 @@ TEST(Ccitt, EverySchemeRoundTripsLongAndShortRuns) {
 
 // Every width from 0 to 40 covers the vector body and each tail length; the bytes after the
 // row must stay untouched.
+// The word scan against one pixel at a time, over row ends inside and at the edge of a word,
+// with the padding bits past the width set.
+TEST(Ccitt, FindChangesMatchesAPixelScan) {
+    std::mt19937 rng(3);
+    for (int width : {1, 7, 8, 9, 63, 64, 65, 127, 128, 200, 6007}) {
+        for (int density : {0, 1, 2, 50}) {  // all white, sparse, runs, noise
+            std::vector<uint8_t> row(size_t(width + 7) / 8, 0);
+            bool black = false;
+            for (int x = 0; x < width; ++x) {
+                if (int(rng() % 100) < density || (density == 2 && x % 97 == 5)) black = !black;
+                if (black) row[size_t(x) >> 3] |= uint8_t(0x80 >> (x & 7));
+            }
+            if (width & 7) row.back() |= uint8_t(0xFF >> (width & 7));
+            std::vector<int> expected;
+            for (int x = 0, colour = 0; x < width; ++x) {
+                const int bit = row[size_t(x) >> 3] >> (7 - (x & 7)) & 1;
+                if (bit != colour) expected.push_back(x), colour = bit;
+            }
+            std::vector<int> changes(size_t(width) + 5, -1);
+            const size_t n = CcittFindChanges(row.data(), width, changes.data());
+            ASSERT_EQ(std::vector<int>(changes.begin(), changes.begin() + std::ptrdiff_t(n)), expected)
+                << width << " " << density;
+            for (size_t i = n; i < n + 5; ++i) EXPECT_EQ(changes[i], width);
+        }
+    }
+}
+
 TEST(TiffRowHelpers, RedBlueSwapAndPredictorMatchPlainLoops) {
     constexpr size_t kGuard = 32;
     for (int width = 0; width <= 40; ++width) {
