@@ -25,6 +25,8 @@ public:
     uint32_t Get(int n) { uint32_t v = Peek(n); Skip(n); return v; }
     void AlignToByte() { if (int rest = int(FConsumed & 7)) Skip(8 - rest); }
     bool AtEnd() const { return FConsumed >= FSize * 8; }
+    // Whether bits past the end were consumed.
+    bool Overran() const { return FConsumed > FSize * 8; }
     size_t BitsLeft() const { return AtEnd() ? 0 : FSize * 8 - FConsumed; }
 
 private:
