@@ -30,7 +30,7 @@ inline bool DecodeRun(TBitReader& bits, const TCcittRunEntry* table, int width, 
     for (;;) {
         const TCcittRunEntry e = table[bits.Peek(CcittRunLookupBits)];
         if (e.Length == 0) return false;
-        bits.Skip(e.Length);
+        bits.SkipPeeked(e.Length);
         run += e.Run;
         if (e.Run < 64) return true;
         if (run > width) return false;
@@ -81,7 +81,7 @@ bool TCcittDecoder::DecodeTwoDimensional() {
             ok = false;
             break;
         }
-        bits.Skip(m.Length);
+        bits.SkipPeeked(m.Length);
         // b1: first change on the reference row right of a0 towards the opposite colour.
         while (ref[ib] <= a0) ++ib;
         const size_t b1i = ib + ((ib & 1) != size_t(colour));
