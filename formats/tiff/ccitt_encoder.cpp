@@ -9,14 +9,6 @@
 namespace {
 constexpr int kSentinels = 4;
 
-// The next 64 pixels from byte i on, first pixel in the top bit; bytes past the row read as 0.
-uint64_t RowWord(const uint8_t* row, size_t i, size_t bytes) {
-    uint64_t word = 0;
-    if (i + 8 <= bytes) std::memcpy(&word, row + i, 8);
-    else std::memcpy(&word, row + i, bytes - i);
-    return __builtin_bswap64(word);
-}
-
 // Gathers a row's codes in a register and hands the writer 32 bits at a time: the writer's
 // byte stores would otherwise make every code reload the encoder's state.
 class TCodeBuffer {
@@ -106,13 +98,15 @@ void EncodeTwoDimensional(TCodeBuffer& out, const int* cur, const int* ref, int 
 
 // A word at a time: the bits that differ from the current colour are set, the first of them
 // is the next change, and after it the colour flips, so the complement holds the next ones.
+// A word all of the current colour (most of a page) is passed over before its bytes are
+// put in order.
 size_t CcittFindChanges(const uint8_t* row, int width, int* changes) {
     const size_t bytes = size_t(width + 7) >> 3;
     size_t n = 0;
     uint64_t flip = 0;  // all ones while the colour is black
-    for (size_t i = 0; i < bytes; i += 8) {
-        const int base = int(i * 8);
-        uint64_t differ = RowWord(row, i, bytes) ^ flip;
+    auto scan = [&](uint64_t word, size_t at) {
+        const int base = int(at * 8);
+        uint64_t differ = __builtin_bswap64(word) ^ flip;
         while (differ) {
             const int z = __builtin_clzll(differ);
             if (base + z >= width) break;
@@ -120,8 +114,19 @@ size_t CcittFindChanges(const uint8_t* row, int width, int* changes) {
             flip = ~flip;
             differ = ~differ & (~uint64_t(0) >> z);
         }
+    };
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + i, 8);
+        if (word != flip) scan(word, i);
     }
-    for (int i = 0; i < kSentinels + 1; ++i) changes[n + size_t(i)] = width;
+    if (i < bytes) {
+        uint64_t word = 0;  // the bytes past the row read as white and are past the width anyway
+        std::memcpy(&word, row + i, bytes - i);
+        scan(word, i);
+    }
+    for (int k = 0; k < kSentinels + 1; ++k) changes[n + size_t(k)] = width;
     return n;
 }
 
