@@ -73,7 +73,8 @@ private:
     size_t FCapacity = 0;
 };
 
-// Decompresses the rows of one strip or tile, kept in a chunk buffer while the source lives.
+// Decompresses the rows of one strip or tile, whose bytes stay in the reader's chunk buffer
+// while the source lives.
 class TRowSource {
 public:
     TRowSource(const TTIFFVars& v, std::span<uint8_t> data, size_t rowBytes, int pixels)
