@@ -135,6 +135,19 @@ TEST(Ccitt, EverySchemeRoundTripsLongAndShortRuns) {
 
 // Every width from 0 to 40 covers the vector body and each tail length; the bytes after the
 // row must stay untouched.
+// Bits past the data read as zero, and a row's last code can be completed by them: horizontal
+// mode 001, white 5 (1100), black 3 (10) needs nine bits, one more than a byte holds.
+TEST(Ccitt, RowRunningPastTheDataFails) {
+    const uint8_t cut[] = {0x39};
+    const uint8_t whole[] = {0x39, 0x00};
+    uint8_t row = 0xAA;
+    TCcittDecoder cutShort(cut, sizeof cut, 8, csGroup4, false);
+    EXPECT_EQ(cutShort.DecodeRow(&row), crFailed);
+    TCcittDecoder full(whole, sizeof whole, 8, csGroup4, false);
+    ASSERT_EQ(full.DecodeRow(&row), crOk);
+    EXPECT_EQ(row, 0x07);
+}
+
 // The word scan against one pixel at a time, over row ends inside and at the edge of a word,
 // with the padding bits past the width set.
 TEST(Ccitt, FindChangesMatchesAPixelScan) {
