@@ -18,14 +18,19 @@ public:
     }
     void Skip(int n) {
         if (FCount < n) Refill();
+        SkipPeeked(n);
+    }
+    // Consumes n bits that the last Peek already made available (n no more than it asked for).
+    void SkipPeeked(int n) {
         FBits <<= n;
         FCount -= n;
-        FConsumed += size_t(n);
     }
     uint32_t Get(int n) { uint32_t v = Peek(n); Skip(n); return v; }
-    void AlignToByte() { if (int rest = int(FConsumed & 7)) Skip(8 - rest); }
-    bool AtEnd() const { return FConsumed >= FSize * 8; }
-    size_t BitsLeft() const { return AtEnd() ? 0 : FSize * 8 - FConsumed; }
+    void AlignToByte() { if (int rest = int(Consumed() & 7)) Skip(8 - rest); }
+    bool AtEnd() const { return Consumed() >= FSize * 8; }
+    // Whether bits past the end were consumed.
+    bool Overran() const { return Consumed() > FSize * 8; }
+    size_t BitsLeft() const { return AtEnd() ? 0 : FSize * 8 - Consumed(); }
 
 private:
     // Called with fewer than 32 bits buffered. Loads a whole word while eight bytes remain.
@@ -45,10 +50,12 @@ private:
         }
     }
 
+    // Every byte before FPos is loaded, and FCount of its bits are not consumed yet.
+    size_t Consumed() const { return FPos * 8 - size_t(FCount); }
+
     const uint8_t* FData;
     size_t FSize;
     size_t FPos = 0;
-    size_t FConsumed = 0;
     uint64_t FBits = 0;  // left-aligned
     int FCount = 0;
 };

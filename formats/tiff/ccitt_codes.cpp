@@ -10,7 +10,7 @@ constexpr TCcittCode C(uint16_t run, const char* bits) {
 }
 }  // namespace
 
-const TCcittCode CcittWhiteCodes[91] = {
+constexpr TCcittCode CcittWhiteCodes[91] = {
     C(0, "00110101"), C(1, "000111"), C(2, "0111"), C(3, "1000"), C(4, "1011"), C(5, "1100"),
     C(6, "1110"), C(7, "1111"), C(8, "10011"), C(9, "10100"), C(10, "00111"), C(11, "01000"),
     C(12, "001000"), C(13, "000011"), C(14, "110100"), C(15, "110101"), C(16, "101010"),
@@ -33,7 +33,7 @@ const TCcittCode CcittWhiteCodes[91] = {
     C(1664, "011000"), C(1728, "010011011"),
 };
 
-const TCcittCode CcittBlackCodes[91] = {
+constexpr TCcittCode CcittBlackCodes[91] = {
     C(0, "0000110111"), C(1, "010"), C(2, "11"), C(3, "10"), C(4, "011"), C(5, "0011"),
     C(6, "0010"), C(7, "00011"), C(8, "000101"), C(9, "000100"), C(10, "0000100"),
     C(11, "0000101"), C(12, "0000111"), C(13, "00000100"), C(14, "00000111"), C(15, "000011000"),
@@ -60,34 +60,40 @@ const TCcittCode CcittBlackCodes[91] = {
     C(1664, "0000001100100"), C(1728, "0000001100101"),
 };
 
-const TCcittCode CcittExtendedCodes[13] = {
+constexpr TCcittCode CcittExtendedCodes[13] = {
     C(1792, "00000001000"), C(1856, "00000001100"), C(1920, "00000001101"), C(1984, "000000010010"),
     C(2048, "000000010011"), C(2112, "000000010100"), C(2176, "000000010101"), C(2240, "000000010110"),
     C(2304, "000000010111"), C(2368, "000000011100"), C(2432, "000000011101"), C(2496, "000000011110"),
     C(2560, "000000011111"),
 };
 
-const TCcittModeCode CcittModeCodes[9] = {
+constexpr TCcittModeCode CcittModeCodes[9] = {
     {cmPass, 0b0001, 4},    {cmHorizontal, 0b001, 3}, {cmV0, 0b1, 1},
     {cmVR1, 0b011, 3},      {cmVR2, 0b000011, 6},     {cmVR3, 0b0000011, 7},
     {cmVL1, 0b010, 3},      {cmVL2, 0b000010, 6},     {cmVL3, 0b0000010, 7},
 };
+// The encoder finds a mode's code by its place in the enumeration.
+static_assert([] {
+    for (int i = 0; i < 9; ++i)
+        if (CcittModeCodes[i].Mode != cmPass + i) return false;
+    return true;
+}());
 
 namespace {
 template <typename Entry, typename Value>
-void Spread(Entry* table, int tableBits, uint32_t code, int length, Value value) {
+constexpr void Spread(Entry* table, int tableBits, uint32_t code, int length, Value value) {
     int free = tableBits - length;
     uint32_t first = code << free;
     for (uint32_t i = 0; i < (1u << free); ++i) table[first | i] = value;
 }
 
-void FillRuns(TCcittRunEntry* table, const TCcittCode* codes, int count) {
+constexpr void FillRuns(TCcittRunEntry* table, const TCcittCode* codes, int count) {
     for (int i = 0; i < count; ++i)
         Spread(table, CcittRunLookupBits, codes[i].Code, codes[i].Length,
                TCcittRunEntry{int16_t(codes[i].Run), codes[i].Length});
 }
 
-TCcittLookup BuildLookup() {
+constexpr TCcittLookup BuildLookup() {
     TCcittLookup t{};
     FillRuns(t.White, CcittWhiteCodes, 91);
     FillRuns(t.White, CcittExtendedCodes, 13);
@@ -97,9 +103,9 @@ TCcittLookup BuildLookup() {
         Spread(t.Modes, CcittModeLookupBits, m.Code, m.Length, TCcittModeEntry{m.Mode, m.Length});
     return t;
 }
+
+// Built by the compiler: nothing to compute or guard at run time.
+constexpr TCcittLookup kLookup = BuildLookup();
 }  // namespace
 
-const TCcittLookup& CcittDecodeLookup() {
-    static const TCcittLookup lookup = BuildLookup();
-    return lookup;
-}
+const TCcittLookup& CcittDecodeLookup() { return kLookup; }

@@ -46,5 +46,5 @@ struct TCcittLookup {
     TCcittRunEntry Black[1 << CcittRunLookupBits];
     TCcittModeEntry Modes[1 << CcittModeLookupBits];
 };
-// Built once, on first use.
+// Built at compile time.
 const TCcittLookup& CcittDecodeLookup();

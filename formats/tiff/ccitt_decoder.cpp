@@ -14,95 +14,107 @@ TCcittDecoder::TCcittDecoder(const uint8_t* data, size_t size, int width, TCcitt
       FTwoDimensional(scheme == csGroup4 || (scheme == csGroup3 && twoDimensional)),
       FRef(size_t(width) + 2 + kSentinels, width), FCur(size_t(width) + 2 + kSentinels, width) {}
 
-void CcittSetBits(uint8_t* row, int from, int to) {
-    if (from >= to) return;
-    int firstByte = from >> 3, lastByte = (to - 1) >> 3;
-    uint8_t headMask = uint8_t(0xFF >> (from & 7));
-    uint8_t tailMask = uint8_t(0xFF << (7 - ((to - 1) & 7)));
-    if (firstByte == lastByte) {
-        row[firstByte] |= headMask & tailMask;
-        return;
-    }
-    row[firstByte] |= headMask;
-    if (lastByte > firstByte + 1) std::memset(row + firstByte + 1, 0xFF, size_t(lastByte - firstByte - 1));
-    row[lastByte] |= tailMask;
-}
-
+namespace {
 // Records a colour change; a change at the position of the previous one cancels it (a run of
-// length zero).
-void TCcittDecoder::Push(int x) {
-    if (x >= FWidth) return;
-    if (FCurCount && FCur[FCurCount - 1] == x) --FCurCount;
-    else FCur[FCurCount++] = x;
+// length zero), and one at the row's end or beyond is no change.
+inline void Push(int* changes, size_t& count, int x, int width) {
+    if (x >= width) return;
+    if (count && changes[count - 1] == x) --count;
+    else changes[count++] = x;
 }
 
-bool TCcittDecoder::DecodeRun(bool black, int& run) {
-    const TCcittLookup& lookup = CcittDecodeLookup();
-    const TCcittRunEntry* table = black ? lookup.Black : lookup.White;
+// One run: make-up codes, then a terminating code. Bits past the data read as zero, which no
+// code is made of; DecodeRow refuses a row that ran past the data.
+inline bool DecodeRun(TBitReader& bits, const TCcittRunEntry* table, int width, int& run) {
     run = 0;
     for (;;) {
-        const TCcittRunEntry& e = table[FBits.Peek(CcittRunLookupBits)];
-        if (e.Length == 0 || FBits.BitsLeft() < e.Length) return false;
-        FBits.Skip(e.Length);
+        const TCcittRunEntry e = table[bits.Peek(CcittRunLookupBits)];
+        if (e.Length == 0) return false;
+        bits.SkipPeeked(e.Length);
         run += e.Run;
         if (e.Run < 64) return true;
-        if (run > FWidth) return false;
+        if (run > width) return false;
     }
 }
+}  // namespace
 
+// The row is decoded in locals: stores to the change list could otherwise make every code
+// reload the bit reader.
 bool TCcittDecoder::DecodeOneDimensional() {
+    const TCcittLookup& lookup = CcittDecodeLookup();
+    TBitReader bits = FBits;
+    int* const cur = FCur.data();
+    size_t count = 0;
+    const int width = FWidth;
     int a = 0;
     bool black = false;
-    while (a < FWidth) {
+    bool ok = true;
+    while (a < width) {
         int run;
-        if (!DecodeRun(black, run)) return false;
+        if (!DecodeRun(bits, black ? lookup.Black : lookup.White, width, run)) {
+            ok = false;
+            break;
+        }
         a += run;
-        Push(a);
+        Push(cur, count, a, width);
         black = !black;
     }
-    return true;
+    FBits = bits;
+    FCurCount = count;
+    return ok;
 }
 
 bool TCcittDecoder::DecodeTwoDimensional() {
     const TCcittLookup& lookup = CcittDecodeLookup();
+    TBitReader bits = FBits;
+    const int* const ref = FRef.data();
+    int* const cur = FCur.data();
+    size_t count = 0;
+    const int width = FWidth;
     int a0 = -1;
     int colour = 0;  // 0 white, 1 black
     size_t ib = 0;
-    while (a0 < FWidth) {
-        const TCcittModeEntry& m = lookup.Modes[FBits.Peek(CcittModeLookupBits)];
-        if (m.Mode == cmInvalid || FBits.BitsLeft() < m.Length) return false;
-        FBits.Skip(m.Length);
-        // b1: first change on the reference row right of a0 towards the opposite colour.
-        while (FRef[ib] <= a0) ++ib;
-        size_t b1i = ib + ((ib & 1) != size_t(colour));
-        int b1 = FRef[b1i];
-        int b2 = FRef[b1i + 1];
-        switch (m.Mode) {
-        case cmPass:
-            a0 = b2;
-            break;
-        case cmHorizontal: {
-            int start = std::max(a0, 0);
-            int run1, run2;
-            if (!DecodeRun(colour, run1) || !DecodeRun(!colour, run2)) return false;
-            int a1 = start + run1, a2 = a1 + run2;
-            Push(std::min(a1, FWidth));
-            Push(std::min(a2, FWidth));
-            a0 = a2;
+    bool ok = true;
+    while (a0 < width) {
+        const TCcittModeEntry m = lookup.Modes[bits.Peek(CcittModeLookupBits)];
+        if (m.Mode == cmInvalid) {
+            ok = false;
             break;
         }
-        default: {
+        bits.SkipPeeked(m.Length);
+        // b1: first change on the reference row right of a0 towards the opposite colour.
+        while (ref[ib] <= a0) ++ib;
+        const size_t b1i = ib + ((ib & 1) != size_t(colour));
+        const int b1 = ref[b1i];
+        if (m.Mode == cmPass) {
+            a0 = ref[b1i + 1];
+        } else if (m.Mode == cmHorizontal) {
+            const int start = std::max(a0, 0);
+            int run1, run2;
+            if (!DecodeRun(bits, colour ? lookup.Black : lookup.White, width, run1) ||
+                !DecodeRun(bits, colour ? lookup.White : lookup.Black, width, run2)) {
+                ok = false;
+                break;
+            }
+            const int a1 = start + run1, a2 = a1 + run2;
+            Push(cur, count, std::min(a1, width), width);
+            Push(cur, count, std::min(a2, width), width);
+            a0 = a2;
+        } else {
             static constexpr int kDelta[] = {0, 0, 0, 0, 1, 2, 3, -1, -2, -3};
-            int a1 = b1 + kDelta[m.Mode];
-            if (a1 < 0 || a1 < a0 || a1 > FWidth) return false;
-            Push(a1);
+            const int a1 = b1 + kDelta[m.Mode];
+            if (a1 < 0 || a1 < a0 || a1 > width) {
+                ok = false;
+                break;
+            }
+            Push(cur, count, a1, width);
             a0 = a1;
             colour ^= 1;
-            break;
-        }
         }
     }
-    return true;
+    FBits = bits;
+    FCurCount = count;
+    return ok;
 }
 
 // Consumes an end-of-line code with any fill bits before it; false when none is next.
@@ -160,6 +172,7 @@ TCcittRowResult TCcittDecoder::DecodeRow(uint8_t* row) {
     const size_t dataStart = BitPosition();
     if (ok && twoD && FAwaitOneDimensional) ok = false;
     else if (ok) ok = twoD ? DecodeTwoDimensional() : DecodeOneDimensional();
+    if (FBits.Overran()) ok = false;  // the last codes were made up with bits past the data
     // A sound row ends where the next end-of-line code, fill bits or the end of the data begin;
     // anything else means damage made the row end early.
     const bool resync = FScheme == csGroup3 && FHasEols;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 enum TCcittScheme : uint8_t { csHuffman, csGroup3, csGroup4 };
@@ -23,13 +24,11 @@ public:
     TCcittRowResult DecodeRow(uint8_t* row);
 
 private:
-    bool DecodeRun(bool black, int& run);
     bool DecodeOneDimensional();
     bool DecodeTwoDimensional();
     bool SkipEol();
     bool SeekNextEol(size_t fromBit);
     size_t BitPosition() const { return FSize * 8 - FBits.BitsLeft(); }
-    void Push(int x);
     void EmitRow(uint8_t* row);
 
     const uint8_t* FData;
@@ -49,5 +48,18 @@ private:
     size_t FCurCount = 0;
 };
 
-// Fills bits [from, to) of a packed row with ones.
-void CcittSetBits(uint8_t* row, int from, int to);
+// Fills bits [from, to) of a packed row with ones. Inline: a row has one call per black run.
+inline void CcittSetBits(uint8_t* row, int from, int to) {
+    if (from >= to) return;
+    int firstByte = from >> 3, lastByte = (to - 1) >> 3;
+    uint8_t headMask = uint8_t(0xFF >> (from & 7));
+    uint8_t tailMask = uint8_t(0xFF << (7 - ((to - 1) & 7)));
+    if (firstByte == lastByte) {
+        row[firstByte] |= headMask & tailMask;
+        return;
+    }
+    row[firstByte] |= headMask;
+    if (lastByte > firstByte + 1) std::memset(row + firstByte + 1, 0xFF, size_t(lastByte - firstByte - 1));
+    row[lastByte] |= tailMask;
+}
+

@@ -9,45 +9,124 @@
 namespace {
 constexpr int kSentinels = 4;
 
-// First x >= pos whose bit differs from bit, or width. Scans a 64-bit word at a time while
-// eight bytes of the row remain.
-int NextChange(const uint8_t* row, int pos, int width, int bit) {
-    const size_t bytes = size_t(width + 7) >> 3;
-    const uint64_t flip = bit ? ~uint64_t(0) : 0;
-    while (pos < width) {
-        const size_t i = size_t(pos) >> 3;
-        const int base = int(i * 8);
-        if (i + 8 <= bytes) {
-            uint64_t word;
-            std::memcpy(&word, row + i, 8);
-            word = (__builtin_bswap64(word) ^ flip) & (~uint64_t(0) >> (pos & 7));
-            if (word) return std::min(width, base + __builtin_clzll(word));
-            pos = base + 64;
-        } else {
-            unsigned byte = unsigned(row[i] ^ uint8_t(flip)) & (0xFFu >> (pos & 7));
-            if (byte) return std::min(width, base + (__builtin_clz(byte) - 24));
-            pos = base + 8;
+// Gathers a row's codes in a register and hands the writer 32 bits at a time: the writer's
+// byte stores would otherwise make every code reload the encoder's state.
+class TCodeBuffer {
+public:
+    explicit TCodeBuffer(TBitWriter& out) : FOut(out) {}
+    // Appends a code of n (1..32) bits.
+    void Put(uint32_t code, int n) {
+        FBits |= uint64_t(code) << (64 - FCount - n);
+        FCount += n;
+        if (FCount >= 32) {
+            FOut.Put(uint32_t(FBits >> 32), 32);
+            FBits <<= 32;
+            FCount -= 32;
         }
     }
-    return width;
+    void Put(const TCcittCode& c) { Put(c.Code, c.Length); }
+    // The mode table lists the modes in the order of their enumeration, from cmPass on.
+    void Put(TCcittMode mode) { Put(CcittModeCodes[mode - cmPass].Code, CcittModeCodes[mode - cmPass].Length); }
+    // Passes on the bits still gathered.
+    void Flush() {
+        if (FCount) FOut.Put(uint32_t(FBits >> (64 - FCount)), FCount);
+        FBits = 0;
+        FCount = 0;
+    }
+
+private:
+    TBitWriter& FOut;
+    uint64_t FBits = 0;  // left-aligned
+    int FCount = 0;
+};
+
+void PutRun(TCodeBuffer& out, int run, bool black) {
+    const TCcittCode* codes = black ? CcittBlackCodes : CcittWhiteCodes;
+    while (run >= 2560 + 64) {
+        out.Put(CcittExtendedCodes[12]);
+        run -= 2560;
+    }
+    if (run >= 64) {
+        int makeup = run / 64 * 64;
+        out.Put(makeup >= 1792 ? CcittExtendedCodes[(makeup - 1792) / 64] : codes[63 + makeup / 64]);
+        run -= makeup;
+    }
+    out.Put(codes[run]);
 }
 
-void PutCode(TBitWriter& out, const TCcittCode& c) { out.Put(c.Code, c.Length); }
+void EncodeOneDimensional(TCodeBuffer& out, const int* changes, size_t count, int width) {
+    int a = 0;
+    bool black = false;
+    for (size_t i = 0; i <= count; ++i) {
+        int next = i < count ? changes[i] : width;
+        PutRun(out, next - a, black);
+        a = next;
+        black = !black;
+    }
+}
 
-void PutMode(TBitWriter& out, TCcittMode mode) {
-    for (const auto& m : CcittModeCodes)
-        if (m.Mode == mode) return out.Put(m.Code, m.Length);
+// Codes the row whose changing elements are cur against the row above, ref; both end in
+// sentinels at width.
+void EncodeTwoDimensional(TCodeBuffer& out, const int* cur, const int* ref, int width) {
+    int a0 = -1;
+    int colour = 0;
+    size_t ia = 0, ib = 0;
+    while (a0 < width) {
+        while (cur[ia] <= a0) ++ia;
+        int a1 = cur[ia];
+        while (ref[ib] <= a0) ++ib;
+        size_t b1i = ib + ((ib & 1) != size_t(colour));
+        int b1 = ref[b1i], b2 = ref[b1i + 1];
+        if (b2 < a1) {
+            out.Put(cmPass);
+            a0 = b2;
+        } else if (std::abs(a1 - b1) <= 3) {
+            static constexpr TCcittMode kVertical[] = {cmVL3, cmVL2, cmVL1, cmV0, cmVR1, cmVR2, cmVR3};
+            out.Put(kVertical[a1 - b1 + 3]);
+            a0 = a1;
+            colour ^= 1;
+        } else {
+            int a2 = cur[ia + 1];
+            out.Put(cmHorizontal);
+            PutRun(out, a1 - std::max(a0, 0), colour);
+            PutRun(out, a2 - a1, !colour);
+            a0 = a2;
+        }
+    }
 }
 }  // namespace
 
+// A word at a time: the bits that differ from the current colour are set, the first of them
+// is the next change, and after it the colour flips, so the complement holds the next ones.
+// A word all of the current colour (most of a page) is passed over before its bytes are
+// put in order.
 size_t CcittFindChanges(const uint8_t* row, int width, int* changes) {
+    const size_t bytes = size_t(width + 7) >> 3;
     size_t n = 0;
-    int bit = 0;
-    for (int x = NextChange(row, 0, width, bit); x < width; x = NextChange(row, x, width, bit)) {
-        changes[n++] = x;
-        bit ^= 1;
+    uint64_t flip = 0;  // all ones while the colour is black
+    auto scan = [&](uint64_t word, size_t at) {
+        const int base = int(at * 8);
+        uint64_t differ = __builtin_bswap64(word) ^ flip;
+        while (differ) {
+            const int z = __builtin_clzll(differ);
+            if (base + z >= width) break;
+            changes[n++] = base + z;
+            flip = ~flip;
+            differ = ~differ & (~uint64_t(0) >> z);
+        }
+    };
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, row + i, 8);
+        if (word != flip) scan(word, i);
     }
-    for (int i = 0; i < kSentinels + 1; ++i) changes[n + size_t(i)] = width;
+    if (i < bytes) {
+        uint64_t word = 0;  // the bytes past the row read as white and are past the width anyway
+        std::memcpy(&word, row + i, bytes - i);
+        scan(word, i);
+    }
+    for (int k = 0; k < kSentinels + 1; ++k) changes[n + size_t(k)] = width;
     return n;
 }
 
@@ -56,68 +135,17 @@ TCcittEncoder::TCcittEncoder(TBitWriter& out, int width, TCcittScheme scheme, bo
       FTwoDimensional(scheme == csGroup4 || (scheme == csGroup3 && twoDimensional)),
       FRef(size_t(width) + 2 + kSentinels, width), FCur(size_t(width) + 2 + kSentinels, width) {}
 
-void TCcittEncoder::PutRun(int run, bool black) {
-    const TCcittCode* codes = black ? CcittBlackCodes : CcittWhiteCodes;
-    while (run >= 2560 + 64) {
-        PutCode(FOut, CcittExtendedCodes[12]);
-        run -= 2560;
-    }
-    if (run >= 64) {
-        int makeup = run / 64 * 64;
-        PutCode(FOut, makeup >= 1792 ? CcittExtendedCodes[(makeup - 1792) / 64] : codes[63 + makeup / 64]);
-        run -= makeup;
-    }
-    PutCode(FOut, codes[run]);
-}
-
-void TCcittEncoder::EncodeOneDimensional() {
-    int a = 0;
-    bool black = false;
-    for (size_t i = 0; i <= FCurCount; ++i) {
-        int next = i < FCurCount ? FCur[i] : FWidth;
-        PutRun(next - a, black);
-        a = next;
-        black = !black;
-    }
-}
-
-void TCcittEncoder::EncodeTwoDimensional() {
-    int a0 = -1;
-    int colour = 0;
-    size_t ia = 0, ib = 0;
-    while (a0 < FWidth) {
-        while (FCur[ia] <= a0) ++ia;
-        int a1 = FCur[ia];
-        while (FRef[ib] <= a0) ++ib;
-        size_t b1i = ib + ((ib & 1) != size_t(colour));
-        int b1 = FRef[b1i], b2 = FRef[b1i + 1];
-        if (b2 < a1) {
-            PutMode(FOut, cmPass);
-            a0 = b2;
-        } else if (std::abs(a1 - b1) <= 3) {
-            static constexpr TCcittMode kVertical[] = {cmVL3, cmVL2, cmVL1, cmV0, cmVR1, cmVR2, cmVR3};
-            PutMode(FOut, kVertical[a1 - b1 + 3]);
-            a0 = a1;
-            colour ^= 1;
-        } else {
-            int a2 = FCur[ia + 1];
-            PutMode(FOut, cmHorizontal);
-            PutRun(a1 - std::max(a0, 0), colour);
-            PutRun(a2 - a1, !colour);
-            a0 = a2;
-        }
-    }
-}
-
 void TCcittEncoder::EncodeRow(const uint8_t* row) {
     FCurCount = CcittFindChanges(row, FWidth, FCur.data());
     bool twoD = FTwoDimensional && !(FScheme == csGroup3 && FFirstRow);
+    TCodeBuffer codes(FOut);
     if (FScheme == csGroup3) {
-        FOut.Put(CcittEol, CcittEolLength);
-        if (FTwoDimensional) FOut.Put(twoD ? 0 : 1, 1);
+        codes.Put(CcittEol, CcittEolLength);
+        if (FTwoDimensional) codes.Put(twoD ? 0 : 1, 1);
     }
-    if (twoD) EncodeTwoDimensional();
-    else EncodeOneDimensional();
+    if (twoD) EncodeTwoDimensional(codes, FCur.data(), FRef.data(), FWidth);
+    else EncodeOneDimensional(codes, FCur.data(), FCurCount, FWidth);
+    codes.Flush();
     if (FScheme == csHuffman) FOut.PadToByte();
     std::swap(FRef, FCur);
     FFirstRow = false;

@@ -18,9 +18,6 @@ public:
     void Finish();
 
 private:
-    void PutRun(int run, bool black);
-    void EncodeOneDimensional();
-    void EncodeTwoDimensional();
 
     TBitWriter& FOut;
     int FWidth;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 
 namespace {
 constexpr int kClear = 256;
@@ -95,11 +96,18 @@ private:
 };
 static_assert(kBatch * 12 <= 56);
 
-// The strip's output is kept from the start of the current table generation (the last clear
-// code) on, since its entries point into it; handed-out bytes before that are dropped when the
-// buffer is full and they are at least half of it, so each byte is moved at most about once.
+// The buffer opens with the 256 single bytes, which the literal codes' entries point at; the
+// strip's output follows. It is kept from the start of the current table generation (the last
+// clear code) on, since its entries point into it; handed-out bytes before that are dropped
+// when the buffer is full and they are at least half of the output kept, so each byte is moved
+// at most about once.
+constexpr size_t kAlphabet = 256;
 struct TLzwDecodeState {
-    TLzwDecodeState(const uint8_t* data, size_t size) : Codes(data, size) {}
+    TLzwDecodeState(const uint8_t* data, size_t size) : Codes(data, size) {
+        for (int c = 0; c < 256; ++c) Table[c] = TLzwEntry(c) | kLzwOneByte;
+        // The clear and end codes, and entries not yet added, have no string.
+        std::fill(std::begin(Table) + 256, std::end(Table), TLzwEntry(0));
+    }
     TLzwCodeReader Codes;
     TLzwEntry Table[kMaxCodes + 1];
     struct TFree {
@@ -107,9 +115,9 @@ struct TLzwDecodeState {
     };
     std::unique_ptr<uint8_t, TFree> Out;
     size_t Capacity = 0;
-    size_t Fill = 0;
-    size_t HandedOut = 0;  // bytes before this were returned by earlier calls
-    size_t GenerationStart = 0;
+    size_t Fill = kAlphabet;
+    size_t HandedOut = kAlphabet;  // bytes before this were returned by earlier calls
+    size_t GenerationStart = kAlphabet;
     TLzwEntry Addition = 0;  // the entry the next code adds: the previous code's, one byte longer
     int NextCode = kFirstFree;
     int Width = 9;
@@ -121,9 +129,9 @@ struct TLzwDecodeState {
     // cannot be addressed by the table's 32-bit positions.
     bool Reserve(size_t end) {
         if (end + kMaxOverrun <= Capacity) return true;
-        const size_t drop = std::min(HandedOut, GenerationStart);
-        if (drop > 0 && drop >= Fill - drop) {
-            std::memmove(Out.get(), Out.get() + drop, Fill - drop);
+        const size_t drop = std::min(HandedOut, GenerationStart) - kAlphabet;
+        if (drop > 0 && drop >= Fill - kAlphabet - drop) {
+            std::memmove(Out.get() + kAlphabet, Out.get() + kAlphabet + drop, Fill - kAlphabet - drop);
             for (int c = kFirstFree; c < NextCode; ++c) Table[c] -= drop;
             Addition -= drop;
             GenerationStart -= drop;
@@ -139,6 +147,7 @@ struct TLzwDecodeState {
         // output that string copies run over are written before they are handed out.
         auto* grown = static_cast<uint8_t*>(std::realloc(Out.get(), capacity));
         if (!grown) return false;
+        if (!Out) std::iota(grown, grown + kAlphabet, uint8_t(0));
         (void)Out.release();
         Out.reset(grown);
         Capacity = capacity;
@@ -169,48 +178,53 @@ struct TLzwDecodeState {
                 addition = fill++ | 2 * kLzwOneByte;
             }
         };
-        // Decodes one code; false to stop taking codes unchecked (a clear code read a code of
-        // its own) or at all (ended or failed).
-        auto decode = [&](int c) __attribute__((always_inline)) {
-            if (c < 256) {
-                out[fill] = uint8_t(c);
-                table[next] = addition;
-                addition = fill++ | 2 * kLzwOneByte;
-            } else if (unsigned(c - kFirstFree) < unsigned(next - kFirstFree)) {
-                const TLzwEntry e = table[c];
-                LzwCopyString(out + fill, out + LzwPos(e), LzwLength(e));
-                table[next] = addition;
-                addition = (fill | (e & ~TLzwEntry(UINT32_MAX))) + kLzwOneByte;
-                fill += LzwLength(e);
-            } else if (c == next) {
-                // The string being defined: the previous one and its own first byte.
+        // The table's own additions end here: one code early past 9, 10 and 11 bits; at 12 the
+        // table has a spare entry, so the one addition too many is refused.
+        auto added = [&]() {
+            if (++next != growAt) return true;
+            if (width == 12) {
+                failed = true;
+                return false;
+            }
+            growAt = LzwGrowAt(++width);
+            return true;
+        };
+        // Codes other than a known string: the string being defined (the previous one and its
+        // own first byte), the clear and end codes, and codes beyond the table.
+        auto unusual = [&](int c) {
+            if (c == next) {
                 const uint32_t len = LzwLength(addition);
                 LzwCopyString(out + fill, out + LzwPos(addition), len - 1);
                 out[fill + len - 1] = out[LzwPos(addition)];
                 table[next] = addition;
                 addition = fill | TLzwEntry(len + 1) << 32;
                 fill += len;
-            } else if (c == kClear) {
+                return added();
+            }
+            if (c == kClear) {
                 next = kFirstFree;
                 width = 9;
                 growAt = LzwGrowAt(width);
                 if (!codes.Read(width, c)) ended = true;
                 else first(c);
-                return false;
+            } else if (c == kEnd) {
+                ended = true;
             } else {
-                if (c == kEnd) ended = true;
-                else failed = true;
-                return false;
+                failed = true;
             }
-            if (++next == growAt) {
-                // The table has a spare entry, so the one addition too many is refused here.
-                if (width == 12) {
-                    failed = true;
-                    return false;
-                }
-                growAt = LzwGrowAt(++width);
-            }
-            return true;
+            return false;
+        };
+        // Decodes one code; false to stop taking codes unchecked (a clear code read a code of
+        // its own) or at all (ended or failed). Literals and longer strings share one path, so
+        // that which of them comes next costs no branch.
+        auto decode = [&](int c) __attribute__((always_inline)) {
+            const TLzwEntry e = table[c];
+            if (__builtin_expect(c >= next || LzwLength(e) == 0, 0)) return unusual(c);
+            LzwCopyString(out + fill, out + LzwPos(e), LzwLength(e));
+            table[next] = addition;
+            addition = (fill | (e & ~TLzwEntry(UINT32_MAX))) + kLzwOneByte;
+            fill += LzwLength(e);
+            return added();
         };
         if (!Started) {
             Started = true;
@@ -259,19 +273,38 @@ struct TLzwDecodeState {
     }
 };
 
-constexpr size_t kHashSize = 1 << 14;
+constexpr int kHashBits = 14;
+constexpr size_t kHashSize = size_t(1) << kHashBits;
+// A slot's tag is generation << kKeyBits | prefix << 8 | byte. A clear code starts a new
+// generation instead of wiping the table: slots of older generations count as free, and a
+// probe chain never runs through them, since every current entry was placed in the first
+// slot it found free.
+constexpr int kKeyBits = 20;
+constexpr uint32_t kKeyMask = (uint32_t(1) << kKeyBits) - 1;
+constexpr uint32_t kGeneration = uint32_t(1) << kKeyBits;
+
+// Top bits of a multiplicative hash: the low bits would depend on the low key bits only.
+inline size_t LzwHash(uint32_t key) { return size_t((key * 2654435761u) >> (32 - kHashBits)); }
 
 struct TLzwEncodeState {
-    explicit TLzwEncodeState(TStream& stream) : Out(stream) { Reset(); }
+    explicit TLzwEncodeState(TStream& stream) : Out(stream) {
+        std::memset(Tags, 0, sizeof Tags);
+        Reset();
+    }
     TBitWriter Out;
-    int32_t Keys[kHashSize];
+    uint32_t Tags[kHashSize];
     uint16_t Codes[kHashSize];
+    uint32_t Generation = 0;
     int NextCode = kFirstFree;
     int Width = 9;
     int Prefix = -1;
 
     void Reset() {
-        std::memset(Keys, 0xFF, sizeof Keys);
+        Generation += kGeneration;
+        if (Generation == 0) {  // the generations wrapped: wipe once, then count on from 1
+            std::memset(Tags, 0, sizeof Tags);
+            Generation = kGeneration;
+        }
         NextCode = kFirstFree;
         Width = 9;
     }
@@ -281,28 +314,50 @@ struct TLzwEncodeState {
         else if (NextCode == 1024) Width = 11;
         else if (NextCode == 2048) Width = 12;
     }
-    void Put(int byte) {
-        if (Prefix < 0) {
-            Prefix = byte;
-            return;
-        }
-        int32_t key = Prefix << 8 | byte;
-        size_t h = (size_t(key) * 2654435761u) & (kHashSize - 1);
-        for (; Keys[h] >= 0; h = (h + 1) & (kHashSize - 1)) {
-            if (Keys[h] == key) {
-                Prefix = Codes[h];
-                return;
+    // Codes gather in a local word and reach the writer 32 bits at a time; the row is worked
+    // on in locals, since the writer's byte stores could alias any member.
+    void EncodeRow(const uint8_t* row, size_t n) {
+        uint32_t* const tags = Tags;
+        uint16_t* const codes = Codes;
+        uint32_t generation = Generation;
+        int prefix = Prefix;
+        uint64_t pending = 0;  // left-aligned
+        int count = 0;
+        auto emit = [&](uint32_t code) {
+            pending |= uint64_t(code) << (64 - count - Width);
+            count += Width;
+            if (count >= 32) {
+                Out.Put(uint32_t(pending >> 32), 32);
+                pending <<= 32;
+                count -= 32;
             }
+        };
+        size_t i = 0;
+        if (prefix < 0 && n > 0) prefix = row[i++];
+        for (; i < n; ++i) {
+            const uint32_t byte = row[i];
+            const uint32_t key = uint32_t(prefix) << 8 | byte;
+            const uint32_t tag = generation | key;
+            size_t h = LzwHash(key);
+            uint32_t t;
+            while ((t = tags[h]) != tag && (t & ~kKeyMask) == generation) h = (h + 1) & (kHashSize - 1);
+            if (t == tag) {
+                prefix = codes[h];
+                continue;
+            }
+            emit(uint32_t(prefix));
+            tags[h] = tag;
+            codes[h] = uint16_t(NextCode);
+            Grow();
+            if (NextCode == kMaxCodes - 2) {
+                emit(kClear);
+                Reset();
+                generation = Generation;
+            }
+            prefix = int(byte);
         }
-        Out.Put(uint32_t(Prefix), Width);
-        Keys[h] = key;
-        Codes[h] = uint16_t(NextCode);
-        Grow();
-        if (NextCode == kMaxCodes - 2) {
-            Out.Put(kClear, Width);
-            Reset();
-        }
-        Prefix = byte;
+        if (count) Out.Put(uint32_t(pending >> (64 - count)), count);
+        Prefix = prefix;
     }
 };
 }  // namespace
@@ -340,6 +395,6 @@ bool TiffLzwEncode(const uint8_t* row, int rowLen, TStream& stream, void** state
         *state = nullptr;
         return ok;
     }
-    for (int i = 0; i < rowLen; ++i) s->Put(row[i]);
+    if (rowLen > 0) s->EncodeRow(row, size_t(rowLen));
     return s->Out.Ok();
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
@@ -55,11 +56,29 @@ struct TTIFFVars {
     TTiffLzwDecompressor Lzw = nullptr;
 };
 
-// Decompresses the rows of one strip or tile.
+// The bytes of a strip or tile as read from the file. One buffer serves chunk after chunk and
+// grows without being zeroed: every byte handed on was read from the file first.
+class TChunkBuffer {
+public:
+    std::span<uint8_t> Resize(size_t n) {
+        if (n > FCapacity) {
+            FData.reset(new uint8_t[n]);
+            FCapacity = n;
+        }
+        return {FData.get(), n};
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> FData;
+    size_t FCapacity = 0;
+};
+
+// Decompresses the rows of one strip or tile, whose bytes stay in the reader's chunk buffer
+// while the source lives.
 class TRowSource {
 public:
-    TRowSource(const TTIFFVars& v, std::vector<uint8_t> data, size_t rowBytes, int pixels)
-        : FV(v), FData(std::move(data)), FRowBytes(rowBytes) {
+    TRowSource(const TTIFFVars& v, std::span<uint8_t> data, size_t rowBytes, int pixels)
+        : FV(v), FData(data), FRowBytes(rowBytes) {
         if (v.FillOrder == 2 && v.Compression >= tcNone && v.Compression <= tcCcittT6)
             for (auto& b : FData) b = ReverseBits(b);
         if (v.Compression >= tcCcittHuffman && v.Compression <= tcCcittT6) {
@@ -109,7 +128,7 @@ public:
 
 private:
     const TTIFFVars& FV;
-    std::vector<uint8_t> FData;
+    std::span<uint8_t> FData;
     size_t FRowBytes;
     std::vector<uint8_t> FRow;  // decoded here when the strip holds no row as it is
     size_t FPos = 0;
@@ -131,10 +150,11 @@ private:
     bool Fail() { FProgress.Abort(); return false; }
     bool ReadTags(const TTiffDirectory& dir);
     void FillParams(const TTiffDirectory& dir);
-    std::vector<uint8_t> ReadChunk(size_t index);
+    // Reads chunk index into buffer; empty when it is missing or cannot be read.
+    std::span<uint8_t> ReadChunk(size_t index, TChunkBuffer& buffer);
     bool DecodeStrips(TIEBitmap& bitmap, TIEBitmap* mask);
     bool DecodeTiles(TIEBitmap& bitmap, TIEBitmap* mask);
-    bool DecodeJpegChunk(const std::vector<uint8_t>& data, TIEBitmap& bitmap, int x0, int y0);
+    bool DecodeJpegChunk(std::span<const uint8_t> data, TIEBitmap& bitmap, int x0, int y0);
     bool DecodeOldJpeg(TIEBitmap& bitmap);
     // Turns one decompressed chunky row into pixels.
     void PrepareRow(const uint8_t* row, int pixels, uint8_t* dst, uint8_t* maskRow);
@@ -154,6 +174,7 @@ private:
     TTiffFile FFile;
     TTIFFVars FV;
     TTiffPixelLayout FLayout;
+    std::vector<TChunkBuffer> FChunks;  // one for each plane that is read at the same time
     std::vector<uint8_t> FUnpacked;
     std::vector<uint8_t> FUndone;  // a differenced row, copied to be undone in place
     int FRowsDone = 0;  // rows of a stripped page holding decoded pixels
@@ -246,16 +267,15 @@ void TTiffReader::FillParams(const TTiffDirectory& d) {
     if (!FExifMode) p.FileType = ftTIFF;
 }
 
-std::vector<uint8_t> TTiffReader::ReadChunk(size_t index) {
-    std::vector<uint8_t> data;
-    if (index >= FV.Offsets.size()) return data;
+std::span<uint8_t> TTiffReader::ReadChunk(size_t index, TChunkBuffer& buffer) {
+    if (index >= FV.Offsets.size()) return {};
     uint32_t offset = FV.Offsets[index];
     int64_t avail = FFile.Available(offset);
-    if (avail <= 0) return data;
+    if (avail <= 0) return {};
     uint32_t count = index < FV.ByteCounts.size() ? FV.ByteCounts[index] : 0;
     int64_t n = count == 0 ? avail : std::min<int64_t>(count, avail);
-    data.resize(size_t(n));
-    if (!FFile.ReadAt(offset, data.data(), data.size())) data.clear();
+    std::span<uint8_t> data = buffer.Resize(size_t(n));
+    if (!FFile.ReadAt(offset, data.data(), data.size())) return {};
     return data;
 }
 
@@ -275,7 +295,7 @@ void TTiffReader::PrepareRow(const uint8_t* row, int pixels, uint8_t* dst, uint8
     TiffConvertRow(FLayout, src, pixels, dst, maskRow);
 }
 
-bool TTiffReader::DecodeJpegChunk(const std::vector<uint8_t>& data, TIEBitmap& bitmap, int x0, int y0) {
+bool TTiffReader::DecodeJpegChunk(std::span<const uint8_t> data, TIEBitmap& bitmap, int x0, int y0) {
     TMemoryStream strip(data.data(), data.size());
     TMemoryStream tables(FV.JpegTables.data(), FV.JpegTables.size());
     TIEBitmap part;
@@ -307,13 +327,14 @@ bool TTiffReader::DecodeStrips(TIEBitmap& bitmap, TIEBitmap* mask) {
     if (FV.Offsets.size() < strips * size_t(planes)) FProgress.Abort();  // decode what is there
     const size_t rowBytes = RowBytes(width, planar);
     const size_t sampleBytes = FV.Bits == 16 ? 2 : 1;
+    FChunks.resize(size_t(planes));
     std::vector<uint8_t> chunky(planar ? size_t(width) * size_t(planes) * sampleBytes + 8 : 0);
     std::vector<uint8_t> planeRow(planar ? std::max(rowBytes, size_t(width) * sampleBytes) + 8 : 0);
     int y = 0;
     for (size_t s = 0; s < strips && y < height; ++s) {
         const int rows = std::min(rowsPerStrip, height - y);
         if (FV.Compression == tcJpeg) {
-            if (!DecodeJpegChunk(ReadChunk(s), bitmap, 0, y)) return Fail();
+            if (!DecodeJpegChunk(ReadChunk(s, FChunks[0]), bitmap, 0, y)) return Fail();
             y += rows;
             FRowsDone = y;
             Progress(y, height);
@@ -323,7 +344,7 @@ bool TTiffReader::DecodeStrips(TIEBitmap& bitmap, TIEBitmap* mask) {
         for (int p = 0; p < planes; ++p) {
             size_t index = s + size_t(p) * strips;
             if (index >= FV.Offsets.size()) return Fail();
-            sources.push_back(std::make_unique<TRowSource>(FV, ReadChunk(index), rowBytes, width));
+            sources.push_back(std::make_unique<TRowSource>(FV, ReadChunk(index, FChunks[size_t(p)]), rowBytes, width));
         }
         for (int r = 0; r < rows; ++r, ++y) {
             uint8_t* maskRow = mask ? mask->ScanLine(y) : nullptr;
@@ -368,6 +389,7 @@ bool TTiffReader::DecodeTiles(TIEBitmap& bitmap, TIEBitmap* mask) {
     if (int64_t(FV.Offsets.size()) < total) FProgress.Abort();
     const size_t rowBytes = RowBytes(tw, false);
     const bool bilevel = bitmap.PixelFormat() == ipf1Bit;
+    FChunks.resize(1);
     std::vector<uint8_t> pixels(bilevel ? size_t(tw + 7) / 8 + 8 : size_t(tw) * 3);
     std::vector<uint8_t> maskPixels(mask ? size_t(tw) : 0);
     int64_t done = 0;
@@ -378,9 +400,9 @@ bool TTiffReader::DecodeTiles(TIEBitmap& bitmap, TIEBitmap* mask) {
             const int x0 = tx * tw, y0 = ty * tl;
             const int visible = std::min(tw, width - x0);
             if (FV.Compression == tcJpeg) {
-                if (!DecodeJpegChunk(ReadChunk(index), bitmap, x0, y0)) return Fail();
+                if (!DecodeJpegChunk(ReadChunk(index, FChunks[0]), bitmap, x0, y0)) return Fail();
             } else {
-                TRowSource source(FV, ReadChunk(index), rowBytes, tw);
+                TRowSource source(FV, ReadChunk(index, FChunks[0]), rowBytes, tw);
                 for (int r = 0; r < tl && y0 + r < height; ++r) {
                     const uint8_t* row = source.Next();
                     if (!row) return Fail();

@@ -74,6 +74,28 @@ TEST(TiffLzw, RoundTripsAndStaysInsideTheStrip) {
     TiffLzwDecode(nullptr, 0, 0, &state);
 }
 
+// The encoder tells table generations apart by a counter that wraps after 4095 clear codes;
+// random bytes reach that in about 17 MB.
+TEST(TiffLzw, RoundTripsPastTheGenerationCounterWrap) {
+    const int rowLen = 1 << 16, rows = 270;
+    std::mt19937 rng(7);
+    std::vector<uint8_t> src(size_t(rows) * rowLen);
+    for (size_t i = 0; i < src.size(); i += 4) {
+        const uint32_t v = rng();
+        std::memcpy(&src[i], &v, 4);
+    }
+    TMemoryStream coded;
+    void* state = nullptr;
+    for (int r = 0; r < rows; ++r) ASSERT_TRUE(TiffLzwEncode(src.data() + size_t(r) * rowLen, rowLen, coded, &state));
+    ASSERT_TRUE(TiffLzwEncode(nullptr, 0, coded, &state));
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* row = TiffLzwDecode(coded.Memory(), size_t(coded.Size()), rowLen, &state);
+        ASSERT_NE(row, nullptr) << r;
+        ASSERT_EQ(0, std::memcmp(row, src.data() + size_t(r) * rowLen, rowLen)) << r;
+    }
+    TiffLzwDecode(nullptr, 0, 0, &state);
+}
+
 TEST(Ccitt, EverySchemeRoundTripsLongAndShortRuns) {
     const int width = 6007;  // runs beyond 2560 need repeated make-up codes
     const size_t rowBytes = (width + 7) / 8;
@@ -113,6 +135,46 @@ TEST(Ccitt, EverySchemeRoundTripsLongAndShortRuns) {
 
 // Every width from 0 to 40 covers the vector body and each tail length; the bytes after the
 // row must stay untouched.
+// Bits past the data read as zero, and a row's last code can be completed by them: horizontal
+// mode 001, white 5 (1100), black 3 (10) needs nine bits, one more than a byte holds.
+TEST(Ccitt, RowRunningPastTheDataFails) {
+    const uint8_t cut[] = {0x39};
+    const uint8_t whole[] = {0x39, 0x00};
+    uint8_t row = 0xAA;
+    TCcittDecoder cutShort(cut, sizeof cut, 8, csGroup4, false);
+    EXPECT_EQ(cutShort.DecodeRow(&row), crFailed);
+    TCcittDecoder full(whole, sizeof whole, 8, csGroup4, false);
+    ASSERT_EQ(full.DecodeRow(&row), crOk);
+    EXPECT_EQ(row, 0x07);
+}
+
+// The word scan against one pixel at a time, over row ends inside and at the edge of a word,
+// with the padding bits past the width set.
+TEST(Ccitt, FindChangesMatchesAPixelScan) {
+    std::mt19937 rng(3);
+    for (int width : {1, 7, 8, 9, 63, 64, 65, 127, 128, 200, 6007}) {
+        for (int density : {0, 1, 2, 50}) {  // all white, sparse, runs, noise
+            std::vector<uint8_t> row(size_t(width + 7) / 8, 0);
+            bool black = false;
+            for (int x = 0; x < width; ++x) {
+                if (int(rng() % 100) < density || (density == 2 && x % 97 == 5)) black = !black;
+                if (black) row[size_t(x) >> 3] |= uint8_t(0x80 >> (x & 7));
+            }
+            if (width & 7) row.back() |= uint8_t(0xFF >> (width & 7));
+            std::vector<int> expected;
+            for (int x = 0, colour = 0; x < width; ++x) {
+                const int bit = row[size_t(x) >> 3] >> (7 - (x & 7)) & 1;
+                if (bit != colour) expected.push_back(x), colour = bit;
+            }
+            std::vector<int> changes(size_t(width) + 5, -1);
+            const size_t n = CcittFindChanges(row.data(), width, changes.data());
+            ASSERT_EQ(std::vector<int>(changes.begin(), changes.begin() + std::ptrdiff_t(n)), expected)
+                << width << " " << density;
+            for (size_t i = n; i < n + 5; ++i) EXPECT_EQ(changes[i], width);
+        }
+    }
+}
+
 TEST(TiffRowHelpers, RedBlueSwapAndPredictorMatchPlainLoops) {
     constexpr size_t kGuard = 32;
     for (int width = 0; width <= 40; ++width) {
