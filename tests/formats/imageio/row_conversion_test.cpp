@@ -28,6 +28,9 @@ std::vector<uint8_t> LoadAndSave(const std::string& input, const std::string& ou
 struct TSources {
     TTempDir Dir;
     std::string Pixmap, Greymap, DeepPixmap, Jpeg, GreyJpeg;
+    // Rows enough for the reading thread to go round its batches several times; and the same
+    // file cut short, whose missing rows are black.
+    std::string LargePixmap, CutPixmap;
 
     TSources()
     {
@@ -53,6 +56,12 @@ struct TSources {
         GreyJpeg = Dir / "grey.jpg";
         io.Params.JpegColorSpace = 1;
         io.SaveToFile(GreyJpeg);
+        LargePixmap = Dir / "large.ppm";
+        WritePpm(LargePixmap, Pattern(3000, 400));
+        std::vector<uint8_t> cut = ReadFile(LargePixmap);
+        cut.resize(cut.size() / 2 + 77);
+        CutPixmap = Dir / "cut.ppm";
+        WriteFile(CutPixmap, cut);
     }
 };
 
@@ -70,7 +79,8 @@ TEST(RowConversionTest, WritesWhatLoadingAndSavingWrites)
                           Case{s.Greymap, "c.jpg", none}, Case{s.DeepPixmap, "d.jpg", none},
                           Case{s.DeepPixmap, "e.ppm", none}, Case{s.Jpeg, "f.ppm", none},
                           Case{s.Jpeg, "g.jpg", cmyk}, Case{s.Jpeg, "h.jpg", halfSize},
-                          Case{s.GreyJpeg, "i.jpg", none}}) {
+                          Case{s.GreyJpeg, "i.jpg", none}, Case{s.LargePixmap, "j.jpg", none},
+                          Case{s.LargePixmap, "k.ppm", none}, Case{s.CutPixmap, "l.ppm", none}}) {
         const std::vector<uint8_t> expected = LoadAndSave(c.input, s.Dir / ("whole-" + std::string(c.output)), c.adjust);
         TIOParamsVals params;
         c.adjust(params);
