@@ -22,9 +22,9 @@ public:
     virtual bool ProducesRgb() const = 0;
     // Once, before the first row.
     virtual void Start(TRowOrder order) = 0;
-    // The next row into width × 3 bytes; false when the file is damaged beyond what the
-    // whole-image reader accepts.
-    virtual bool ReadRow(uint8_t* row) = 0;
+    // The next count rows into count × width × 3 bytes, one row after the other; false when
+    // the file is damaged beyond what the whole-image reader accepts.
+    virtual bool ReadRows(uint8_t* rows, int32_t count) = 0;
 };
 
 class TRowSink {

@@ -94,9 +94,7 @@ private:
             }
             TBatch& batch = FBatches[size_t(b % BatchCount)];
             const int32_t count = std::min(FRowsPerBatch, FSource.Height() - row);
-            for (int32_t i = 0; i < count; ++i) {
-                if (!FSource.ReadRow(batch.Rows.get() + i * FRowBytes)) return Signal([&] { FReadFailed = true; });
-            }
+            if (!FSource.ReadRows(batch.Rows.get(), count)) return Signal([&] { FReadFailed = true; });
             batch.Count = count;
             row += count;
             Signal([&] { ++FFilled; });

@@ -241,14 +241,15 @@ public:
             FProgress.Abort();
         }
     }
-    bool ReadRow(uint8_t* row) override
+    bool ReadRows(uint8_t* rows, int32_t count) override
     {
         jpeg_decompress_struct& info = FJpeg.Info;
-        if (FProgress.Aborted() || info.output_scanline >= info.output_height)
-            return false;
         try {
-            if (jpeg_read_scanlines(&info, &row, 1) != 1)
-                return false;
+            for (int32_t i = 0; i < count; ++i, rows += size_t(info.output_width) * 3) {
+                if (FProgress.Aborted() || info.output_scanline >= info.output_height ||
+                    jpeg_read_scanlines(&info, &rows, 1) != 1)
+                    return false;
+            }
             if (info.output_scanline == info.output_height)
                 Finish();
         } catch (const EIEJpegException&) {

@@ -61,11 +61,13 @@ public:
     // Red-green-blue bytes that are the file's own, so a reader asking that order takes the line as it is.
     bool Verbatim(TRowOrder order) const { return order == TRowOrder::Rgb && FSamples == 3 && FMaxValue == 255; }
 
-    // The next file line; what is past the end of the file reads as zeros. Returns the bytes read.
-    int64_t ReadLine(TStream& stream, uint8_t* line) const {
-        const int64_t got = std::max<int64_t>(stream.Read(line, int64_t(FRowBytes)), 0);
-        std::memset(line + got, 0, FRowBytes - size_t(got));
-        return got;
+    // The next count file lines; what is past the end of the file reads as zeros. Returns
+    // whether every byte was there.
+    bool ReadLines(TStream& stream, uint8_t* lines, int32_t count = 1) const {
+        const int64_t bytes = int64_t(FRowBytes) * count;
+        const int64_t got = std::max<int64_t>(stream.Read(lines, bytes), 0);
+        std::memset(lines + got, 0, size_t(bytes - got));
+        return got == bytes;
     }
 
     void Convert(const uint8_t* in, uint8_t* row, TRowOrder order) const {
@@ -181,11 +183,11 @@ private:
         int count = 0;
         int y = 0;
         for (; y < FHeader.height; ++y) {
-            const int64_t got = rows.ReadLine(FStream, line.data());
+            const bool whole = rows.ReadLines(FStream, line.data());
             rows.Convert(line.data(), FBitmap.ScanLine(y), TRowOrder::Bgr);
             ClearPadding(FBitmap.ScanLine(y), 3 * w);
             RowDone(count);
-            if (got < int64_t(rows.RowBytes())) break;
+            if (!whole) break;
         }
         // Rows past the end of the file are black.
         for (++y; y < FHeader.height; ++y) std::memset(FBitmap.ScanLine(y), 0, size_t(FBitmap.RowLen()));
@@ -237,14 +239,22 @@ public:
         FOrder = order;
         if (!FRows.Verbatim(order)) FLine.resize(FRows.RowBytes());
     }
-    bool ReadRow(uint8_t* row) override {
+    bool ReadRows(uint8_t* rows, int32_t count) override {
+        const size_t rowBytes = size_t(FWidth) * 3;
         if (FEnded) {
-            std::memset(row, 0, size_t(FWidth) * 3);
+            std::memset(rows, 0, rowBytes * size_t(count));
         } else if (FLine.empty()) {
-            FEnded = FRows.ReadLine(FStream, row) < int64_t(FRows.RowBytes());
+            // The file's bytes are the rows: read them all in one go, straight into place.
+            FEnded = !FRows.ReadLines(FStream, rows, count);
         } else {
-            FEnded = FRows.ReadLine(FStream, FLine.data()) < int64_t(FRows.RowBytes());
-            FRows.Convert(FLine.data(), row, FOrder);
+            for (int32_t i = 0; i < count; ++i, rows += rowBytes) {
+                if (FEnded) {
+                    std::memset(rows, 0, rowBytes);
+                    continue;
+                }
+                FEnded = !FRows.ReadLines(FStream, FLine.data());
+                FRows.Convert(FLine.data(), rows, FOrder);
+            }
         }
         return true;
     }
