@@ -99,6 +99,49 @@ private:
     uint8_t FLookup[256];
 };
 
+// Raw greymaps and pixmaps row by row. A short raster ends in black rows, as in the bitmap.
+class TPxmRowSource : public TRowSource {
+public:
+    TPxmRowSource(TStream& stream, const TPxmHeader& header)
+        : FStream(stream), FRows(header, header.magic[1] == '6' ? 3 : 1), FWidth(header.width), FHeight(header.height) {}
+    int32_t Width() const override { return FWidth; }
+    int32_t Height() const override { return FHeight; }
+    bool ProducesRgb() const override { return true; }
+    // Whether the file's raster has run out; the rows since are black.
+    bool Ended() const { return FEnded; }
+    void Start(TRowOrder order) override {
+        FOrder = order;
+        if (!FRows.Verbatim(order)) FLine.resize(FRows.RowBytes());
+    }
+    bool ReadRows(uint8_t* rows, int32_t count) override {
+        const size_t rowBytes = size_t(FWidth) * 3;
+        if (FEnded) {
+            std::memset(rows, 0, rowBytes * size_t(count));
+        } else if (FLine.empty()) {
+            // The file's bytes are the rows: read them all in one go, straight into place.
+            FEnded = !FRows.ReadLines(FStream, rows, count);
+        } else {
+            for (int32_t i = 0; i < count; ++i, rows += rowBytes) {
+                if (FEnded) {
+                    std::memset(rows, 0, rowBytes);
+                    continue;
+                }
+                FEnded = !FRows.ReadLines(FStream, FLine.data());
+                FRows.Convert(FLine.data(), rows, FOrder);
+            }
+        }
+        return true;
+    }
+
+private:
+    TStream& FStream;
+    TRawSampleRows FRows;
+    int32_t FWidth, FHeight;
+    TRowOrder FOrder = TRowOrder::Bgr;
+    std::vector<uint8_t> FLine;
+    bool FEnded = false;
+};
+
 class TPxmRasterReader {
 public:
     TPxmRasterReader(TStream& stream, TPxmByteSource& source, TIEBitmap& bitmap, const TPxmHeader& header,
@@ -112,8 +155,8 @@ public:
             case '2': return ReadTextSamples(1);
             case '3': return ReadTextSamples(3);
             case '4': return ReadRawBits();
-            case '5': return ReadRawSamples(1);
-            case '6': return ReadRawSamples(3);
+            case '5':
+            case '6': return ReadRawSamples();
         }
     }
 
@@ -175,22 +218,18 @@ private:
         }
     }
 
-    void ReadRawSamples(int samples) {
+    // Through the row reader of conversions, into the bitmap's own rows.
+    void ReadRawSamples() {
         FSource.Sync();
-        const TRawSampleRows rows(FHeader, samples);
-        std::vector<uint8_t> line(rows.RowBytes(), 0);
-        const int w = FHeader.width;
+        TPxmRowSource rows(FStream, FHeader);
+        rows.Start(TRowOrder::Bgr);
         int count = 0;
-        int y = 0;
-        for (; y < FHeader.height; ++y) {
-            const bool whole = rows.ReadLines(FStream, line.data());
-            rows.Convert(line.data(), FBitmap.ScanLine(y), TRowOrder::Bgr);
-            ClearPadding(FBitmap.ScanLine(y), 3 * w);
-            RowDone(count);
-            if (!whole) break;
+        for (int y = 0; y < FHeader.height; ++y) {
+            const bool inFile = !rows.Ended();
+            rows.ReadRows(FBitmap.ScanLine(y), 1);
+            ClearPadding(FBitmap.ScanLine(y), 3 * FHeader.width);
+            if (inFile) RowDone(count);
         }
-        // Rows past the end of the file are black.
-        for (++y; y < FHeader.height; ++y) std::memset(FBitmap.ScanLine(y), 0, size_t(FBitmap.RowLen()));
     }
 
     void ClearPadding(uint8_t* row, int used) { std::memset(row + used, 0, size_t(FBitmap.RowLen() - used)); }
@@ -227,46 +266,6 @@ bool ReadPxmHeader(TPxmByteSource& source, TIOParamsVals& params, TPxmHeader& he
     return true;
 }
 
-// Raw greymaps and pixmaps row by row. A short raster ends in black rows, as in the bitmap.
-class TPxmRowSource : public TRowSource {
-public:
-    TPxmRowSource(TStream& stream, const TPxmHeader& header)
-        : FStream(stream), FRows(header, header.magic[1] == '6' ? 3 : 1), FWidth(header.width), FHeight(header.height) {}
-    int32_t Width() const override { return FWidth; }
-    int32_t Height() const override { return FHeight; }
-    bool ProducesRgb() const override { return true; }
-    void Start(TRowOrder order) override {
-        FOrder = order;
-        if (!FRows.Verbatim(order)) FLine.resize(FRows.RowBytes());
-    }
-    bool ReadRows(uint8_t* rows, int32_t count) override {
-        const size_t rowBytes = size_t(FWidth) * 3;
-        if (FEnded) {
-            std::memset(rows, 0, rowBytes * size_t(count));
-        } else if (FLine.empty()) {
-            // The file's bytes are the rows: read them all in one go, straight into place.
-            FEnded = !FRows.ReadLines(FStream, rows, count);
-        } else {
-            for (int32_t i = 0; i < count; ++i, rows += rowBytes) {
-                if (FEnded) {
-                    std::memset(rows, 0, rowBytes);
-                    continue;
-                }
-                FEnded = !FRows.ReadLines(FStream, FLine.data());
-                FRows.Convert(FLine.data(), rows, FOrder);
-            }
-        }
-        return true;
-    }
-
-private:
-    TStream& FStream;
-    TRawSampleRows FRows;
-    int32_t FWidth, FHeight;
-    TRowOrder FOrder = TRowOrder::Bgr;
-    std::vector<uint8_t> FLine;
-    bool FEnded = false;
-};
 
 }  // namespace
 
