@@ -32,9 +32,11 @@ std::string PxmHeader(char kind, const TIOParamsVals& params, int width, int hei
     return header + "\n";
 }
 
-bool WantsPixmap(const TIOParamsVals& params) {
-    return !(params.BitsPerSample == 1 && params.SamplesPerPixel == 1) &&
-           !(params.BitsPerSample == 8 && params.SamplesPerPixel == 1);
+// What the record asks for instead of a pixmap: a bitmap (P4), or a greymap (P5) when every
+// pixel is grey.
+bool AsksOneBit(const TIOParamsVals& params) { return params.BitsPerSample == 1 && params.SamplesPerPixel == 1; }
+bool AsksOneGreySample(const TIOParamsVals& params) {
+    return params.BitsPerSample == 8 && params.SamplesPerPixel == 1;
 }
 
 // P6 rows: red, green, blue, as rows of that order already are.
@@ -83,7 +85,7 @@ private:
 std::unique_ptr<TRowSink> CreatePxmRows(TStream& stream, TIOParamsVals& params, int32_t width, int32_t height,
                                         TProgressRec& progress) {
     // One bit needs 1-bit rows; one grey sample depends on whether every pixel is grey.
-    if (width <= 0 || height <= 0 || !WantsPixmap(params)) return nullptr;
+    if (width <= 0 || height <= 0 || AsksOneBit(params) || AsksOneGreySample(params)) return nullptr;
     return std::make_unique<TPixmapRowSink>(stream, params, width, height, progress);
 }
 
@@ -95,14 +97,14 @@ void WritePxm(const TWriteArgs& args) {
         progress.Abort();
         return;
     }
-    const bool bits = (params.BitsPerSample == 1 && params.SamplesPerPixel == 1) || bitmap.PixelFormat() == ipf1Bit;
+    const bool bits = AsksOneBit(params) || bitmap.PixelFormat() == ipf1Bit;
 
     // Work on a copy when the bitmap is not in the form the kind needs.
     TIEBitmap copy;
     const TIEBitmap* source = &IEWorkingCopy(bitmap, bits ? ipf1Bit : ipf24RGB, copy);
     // 8 x 1 is also what every palette file loads as: a colour image keeps its colours in a
     // pixmap rather than being flattened to grey.
-    const bool grey = !bits && params.BitsPerSample == 8 && params.SamplesPerPixel == 1 && IEIsGreyImage(*source);
+    const bool grey = !bits && AsksOneGreySample(params) && IEIsGreyImage(*source);
     const int w = source->Width(), h = source->Height();
     if (!bits && !grey) {
         TPixmapRowSink pixmap(args.Stream, params, w, h, progress);
