@@ -97,6 +97,17 @@ void CopyMarkers(const jpeg_decompress_struct& info, TIOParamsVals& params)
     }
 }
 
+// Ends the decompression after the last row: the image is complete, so trouble after it does
+// not spoil it.
+void FinishJpeg(TJpegDecompressor& jpeg, TProgressRec& progress)
+{
+    try {
+        jpeg_finish_decompress(&jpeg.Info);
+    } catch (const EIEJpegException&) {
+        *progress.Aborting = false;
+    }
+}
+
 // storedInks: CMYK samples are the inks themselves (TIFF pages), not Adobe's inverted ones.
 void DecodeRows(TJpegDecompressor& jpeg, TIEBitmap& bitmap, bool cmykOutput, bool storedInks, TProgressRec& progress,
                 TIOParamsVals& params)
@@ -127,12 +138,7 @@ void DecodeRows(TJpegDecompressor& jpeg, TIEBitmap& bitmap, bool cmykOutput, boo
         progress.Abort();
     else if (!progress.Aborted()) {
         CopyMarkers(info, params);  // finishing frees them, with markers met between scans
-        try {
-            jpeg_finish_decompress(&info);
-        } catch (const EIEJpegException&) {
-            // The image is complete; trouble after the last row does not spoil it.
-            *progress.Aborting = false;
-        }
+        FinishJpeg(jpeg, progress);
     }
 }
 
@@ -262,12 +268,7 @@ public:
 private:
     void Finish()
     {
-        try {
-            jpeg_finish_decompress(&FJpeg.Info);
-        } catch (const EIEJpegException&) {
-            // The image is complete; trouble after the last row does not spoil it.
-            *FProgress.Aborting = false;
-        }
+        FinishJpeg(FJpeg, FProgress);
         NoteWarnings(FJpeg, FParams);
     }
 
