@@ -3,21 +3,6 @@
 #include "formats/imageio/format_table.h"
 #include "output/pdf/image_pdf_page.h"
 
-#include <algorithm>
-#include <cctype>
-
-namespace {
-
-bool IsPdfName(const std::string& fileName)
-{
-    if (fileName.size() < 4) return false;
-    std::string ext = fileName.substr(fileName.size() - 4);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".pdf";
-}
-
-}  // namespace
-
 std::string LoadFailureText(const std::string& fileName)
 {
     const TFileFormatInfo* row = IEFindRouteForFile(fileName);
@@ -38,7 +23,7 @@ bool SaveOutput(TImageIO& io, const std::string& fileName, std::string& error)
 {
     try {
         // The one-page file of the PDF command.
-        if (IsPdfName(fileName)) {
+        if (IEFileExtension(fileName) == ".pdf") {
             WriteImagePdf(*io.IEBitmap(), fileName);
             return true;
         }
