@@ -1,6 +1,7 @@
 #include "platform/shell/desktop_associations.h"
 
 #include "platform/registry/registry.h"
+#include "platform/shell/installed_desktop_entry.h"
 #include "platform/shell/mimeapps_list.h"
 
 #include <QDir>
@@ -90,22 +91,17 @@ QString FindHandOffTool(const QString& program)
     return QStandardPaths::findExecutable(HandOffTool);
 }
 
+// The installed entry with this machine's hand-off tool and the associated types in place of
+// its own Exec and MimeType.
 QByteArray DesktopEntry(const QString& tool, const QSet<QString>& mimeTypes)
 {
+    QByteArray entry;
+    for (const QByteArray& line : QByteArray(InstalledDesktopEntry).split('\n'))
+        if (!line.isEmpty() && !line.startsWith("Exec=") && !line.startsWith("MimeType=")) entry += line + '\n';
     QStringList types(mimeTypes.begin(), mimeTypes.end());
     types.sort();
-    return QByteArrayLiteral("[Desktop Entry]\n"
-                             "Type=Application\n"
-                             "Name=Numerak!\n"
-                             "GenericName=Numérisation d'images\n"
-                             "GenericName[en]=Image scanning\n"
-                             "Comment=Numériser, retoucher, imprimer et convertir des images\n"
-                             "Comment[en]=Scan, retouch, print and convert images\n"
-                             "Icon=numerak\n"
-                             "Terminal=false\n"
-                             "Categories=Graphics;Scanning;Viewer;\n") +
-           "Exec=" + DesktopExecArgument(tool).toUtf8() + " %F\n" +
-           "MimeType=" + types.join(QLatin1Char(';')).toUtf8() + ";\n" + OwnMark + '\n';
+    return entry + "Exec=" + DesktopExecArgument(tool).toUtf8() + " %F\n" + "MimeType=" +
+           types.join(QLatin1Char(';')).toUtf8() + ";\n" + OwnMark + '\n';
 }
 
 bool WriteFile(const QString& path, const QByteArray& content, QString* error)
