@@ -2,6 +2,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/shell/installed_desktop_entry.h"
+#include "platform/shell/installed_program.h"
 #include "platform/shell/mimeapps_list.h"
 
 #include <QDir>
@@ -84,13 +85,6 @@ TAssociations ReadAssociations()
     return result;
 }
 
-QString FindHandOffTool(const QString& program)
-{
-    const QFileInfo beside(QFileInfo(program).absoluteDir(), HandOffTool);
-    if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
-    return QStandardPaths::findExecutable(HandOffTool);
-}
-
 // The installed entry with this machine's hand-off tool and the associated types in place of
 // its own Exec and MimeType.
 QByteArray DesktopEntry(const QString& tool, const QSet<QString>& mimeTypes)
@@ -152,7 +146,7 @@ bool SHChangeNotify(QString* error)
     const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                           QStringLiteral("/applications/") + QLatin1String(DesktopEntryId);
     if (!associations.MimeTypes.isEmpty()) {
-        const QString tool = FindHandOffTool(associations.Program);
+        const QString tool = FindInstalledProgram(QFileInfo(associations.Program).absolutePath(), HandOffTool);
         if (tool.isEmpty()) {
             *error = QStringLiteral("%1 introuvable à côté de %2 et dans le PATH").arg(HandOffTool, associations.Program);
             return false;
