@@ -42,17 +42,25 @@ bool RunTool(const std::string& command)
     return status == 0;
 }
 
+namespace {
+
+// Everything a command started with popen writes on its standard output.
+std::string ReadPipe(FILE* pipe)
+{
+    std::string out;
+    std::array<char, 4096> chunk;
+    size_t n;
+    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        out.append(chunk.data(), n);
+    return out;
+}
+
+}  // namespace
+
 std::string RunOutput(const std::string& command)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe)
-        return out;
-    std::array<char, 4096> chunk;
-    size_t n;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe.get())) > 0)
-        out.append(chunk.data(), n);
-    return out;
+    return pipe ? ReadPipe(pipe.get()) : std::string();
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)
@@ -231,9 +239,7 @@ TProgramRun RunProgram(const std::string& command)
     const std::string err = dir / "stderr";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>'" + err + "'").c_str(), "r"), pclose);
     if (!pipe) return run;
-    std::array<char, 4096> chunk;
-    size_t n;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe.get())) > 0) run.Out.append(chunk.data(), n);
+    run.Out = ReadPipe(pipe.get());
     const int status = pclose(pipe.release());
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const std::vector<uint8_t> bytes = ReadFile(err);
