@@ -205,17 +205,22 @@ void MakeTestPicture(TIEBitmap& bitmap, int width, int height, int seed)
     });
 }
 
+namespace {
+// numerak-convert of this build, quoted for the shell.
+const std::string ConvertCommand = "'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' ";
+}  // namespace
+
 std::string PeerSuite(const std::string& relative) { return std::string(NUMERAK_PEER_SUITES) + "/" + relative; }
 
 bool RunConvert(const std::string& arguments)
 {
-    return RunTool("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' " + arguments);
+    return RunTool(ConvertCommand + arguments);
 }
 
 std::map<std::string, std::string> InfoFields(const std::string& file)
 {
     std::map<std::string, std::string> fields;
-    const std::string out = RunOutput("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' --info '" + file + "' 2>/dev/null");
+    const std::string out = RunOutput(ConvertCommand + "--info '" + file + "' 2>/dev/null");
     size_t start = 0;
     for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = out.substr(start, end - start);
@@ -249,7 +254,7 @@ TProgramRun RunProgram(const std::string& command)
 
 int ConvertStatus(const std::string& arguments, std::string& errors)
 {
-    const TProgramRun run = RunProgram("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' " + arguments);
+    const TProgramRun run = RunProgram(ConvertCommand + arguments);
     errors = run.Err;
     return run.Status;
 }
