@@ -16,25 +16,24 @@ constexpr int AnswerTimeoutMs = 10000;
 TDdeClientConv::TResult Converse(TDdeClientConv& conversation, const THandOffOptions& options, QString* error)
 {
     const QString service = DdeServiceName(options.Program);
-    TDdeClientConv::TResult result = conversation.Connect(service, options.Topic, AnswerTimeoutMs);
-    if (result != TDdeClientConv::TResult::NoServer) {
-        *error = conversation.ErrorString();
-        return result;
-    }
-    if (!StartProgram(options.Program, error)) return TDdeClientConv::TResult::Refused;
-    const QDeadlineTimer deadline(options.StartTimeoutMs);
-    while (!deadline.hasExpired()) {
-        QThread::msleep(RetryPauseMs);
-        result = conversation.Connect(service, options.Topic, AnswerTimeoutMs);
-        if (result != TDdeClientConv::TResult::NoServer) {
-            *error = conversation.ErrorString();
+    auto connect = [&] { return conversation.Connect(service, options.Topic, AnswerTimeoutMs); };
+    TDdeClientConv::TResult result = connect();
+    if (result == TDdeClientConv::TResult::NoServer) {
+        if (!StartProgram(options.Program, error)) return TDdeClientConv::TResult::Refused;
+        const QDeadlineTimer deadline(options.StartTimeoutMs);
+        while (result == TDdeClientConv::TResult::NoServer && !deadline.hasExpired()) {
+            QThread::msleep(RetryPauseMs);
+            result = connect();
+        }
+        if (result == TDdeClientConv::TResult::NoServer) {
+            *error = QStringLiteral("%1 was started but did not answer within %2 s")
+                         .arg(options.Program)
+                         .arg(options.StartTimeoutMs / 1000);
             return result;
         }
     }
-    *error = QStringLiteral("%1 was started but did not answer within %2 s")
-                 .arg(options.Program)
-                 .arg(options.StartTimeoutMs / 1000);
-    return TDdeClientConv::TResult::NoServer;
+    *error = conversation.ErrorString();
+    return result;
 }
 }  // namespace
 

@@ -3,24 +3,14 @@
 // Exit 0 when every file was handed over, 1 otherwise (stderr says which and why), 2 on bad usage.
 
 #include "cli/open/hand_off.h"
+#include "platform/shell/installed_program.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cstdio>
 
 namespace {
 const QString ProgramName = QStringLiteral("numerak");
-
-// The program beside this tool, as installed, else the one on the PATH.
-QString FindProgram()
-{
-    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()), ProgramName);
-    if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
-    return QStandardPaths::findExecutable(ProgramName);
-}
 
 void PrintError(const QString& line)
 {
@@ -44,7 +34,7 @@ int main(int argc, char** argv)
     }
 
     THandOffOptions options;
-    options.Program = FindProgram();
+    options.Program = FindInstalledProgram(QCoreApplication::applicationDirPath(), ProgramName);
     if (options.Program.isEmpty()) {
         PrintError(QStringLiteral("%1 is neither beside this tool nor on the PATH").arg(ProgramName));
         return 1;

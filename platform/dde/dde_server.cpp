@@ -144,7 +144,7 @@ void TDdeServerConv::TryToServe()
     if (Serving()) return;
     const QString folder = DdeRuntimeFolder(&FLastError);
     if (folder.isEmpty()) return;
-    FSocketPath = DdeSocketPath(folder, FService);
+    const QString socketPath = DdeSocketPath(folder, FService);
 
     if (FLockDescriptor < 0) {
         const int lock = ::open(QFile::encodeName(DdeLockPath(folder, FService)).constData(),
@@ -166,11 +166,11 @@ void TDdeServerConv::TryToServe()
     }
 
     // Holding the lock, any socket still there was left by a copy that ended without removing it.
-    QLocalServer::removeServer(FSocketPath);
+    QLocalServer::removeServer(socketPath);
     auto server = std::make_unique<QLocalServer>(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     server->setMaxPendingConnections(MaxConversations);
-    if (!server->listen(FSocketPath)) {
+    if (!server->listen(socketPath)) {
         FLastError = server->errorString();
         return;
     }

@@ -33,11 +33,8 @@ public:
     std::function<void(QObject* Sender, const QStringList& Lines)> OnExecuteMacro;
 
     QString Topic() const { return FTopic; }
-    QString ServiceName() const { return FService; }
     // True while this copy holds the service.
     bool Serving() const;
-    // The socket's path, empty while the runtime folder is unusable.
-    QString SocketPath() const { return FSocketPath; }
     // Why the service is not served, for diagnostics.
     QString LastError() const { return FLastError; }
 
@@ -58,7 +55,6 @@ private:
 
     QString FTopic;
     QString FService;
-    QString FSocketPath;
     QString FLastError;
     int FRequestTimeout = 5000;
     int FLockDescriptor = -1;

@@ -1,6 +1,8 @@
 #include "platform/shell/desktop_associations.h"
 
 #include "platform/registry/registry.h"
+#include "platform/shell/installed_desktop_entry.h"
+#include "platform/shell/installed_program.h"
 #include "platform/shell/mimeapps_list.h"
 
 #include <QDir>
@@ -83,29 +85,17 @@ TAssociations ReadAssociations()
     return result;
 }
 
-QString FindHandOffTool(const QString& program)
-{
-    const QFileInfo beside(QFileInfo(program).absoluteDir(), HandOffTool);
-    if (beside.isFile() && beside.isExecutable()) return beside.absoluteFilePath();
-    return QStandardPaths::findExecutable(HandOffTool);
-}
-
+// The installed entry with this machine's hand-off tool and the associated types in place of
+// its own Exec and MimeType.
 QByteArray DesktopEntry(const QString& tool, const QSet<QString>& mimeTypes)
 {
+    QByteArray entry;
+    for (const QByteArray& line : QByteArray(InstalledDesktopEntry).split('\n'))
+        if (!line.isEmpty() && !line.startsWith("Exec=") && !line.startsWith("MimeType=")) entry += line + '\n';
     QStringList types(mimeTypes.begin(), mimeTypes.end());
     types.sort();
-    return QByteArrayLiteral("[Desktop Entry]\n"
-                             "Type=Application\n"
-                             "Name=Numerak!\n"
-                             "GenericName=Numérisation d'images\n"
-                             "GenericName[en]=Image scanning\n"
-                             "Comment=Numériser, retoucher, imprimer et convertir des images\n"
-                             "Comment[en]=Scan, retouch, print and convert images\n"
-                             "Icon=numerak\n"
-                             "Terminal=false\n"
-                             "Categories=Graphics;Scanning;Viewer;\n") +
-           "Exec=" + DesktopExecArgument(tool).toUtf8() + " %F\n" +
-           "MimeType=" + types.join(QLatin1Char(';')).toUtf8() + ";\n" + OwnMark + '\n';
+    return entry + "Exec=" + DesktopExecArgument(tool).toUtf8() + " %F\n" + "MimeType=" +
+           types.join(QLatin1Char(';')).toUtf8() + ";\n" + OwnMark + '\n';
 }
 
 bool WriteFile(const QString& path, const QByteArray& content, QString* error)
@@ -156,7 +146,7 @@ bool SHChangeNotify(QString* error)
     const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                           QStringLiteral("/applications/") + QLatin1String(DesktopEntryId);
     if (!associations.MimeTypes.isEmpty()) {
-        const QString tool = FindHandOffTool(associations.Program);
+        const QString tool = FindInstalledProgram(QFileInfo(associations.Program).absolutePath(), HandOffTool);
         if (tool.isEmpty()) {
             *error = QStringLiteral("%1 introuvable à côté de %2 et dans le PATH").arg(HandOffTool, associations.Program);
             return false;

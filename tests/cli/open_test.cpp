@@ -3,10 +3,10 @@
 #include "platform/dde/dde_address.h"
 #include "platform/dde/dde_server.h"
 #include "tests/platform/dde/dde_test_support.h"
+#include "tests/support/application.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -26,13 +26,7 @@ struct TEndProcess {
 
 class NumerakOpen : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "cli_open_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { test_support::TestApplication(); }
 
     struct TRun {
         int ExitCode = -1;

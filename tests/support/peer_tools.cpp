@@ -42,17 +42,25 @@ bool RunTool(const std::string& command)
     return status == 0;
 }
 
+namespace {
+
+// Everything a command started with popen writes on its standard output.
+std::string ReadPipe(FILE* pipe)
+{
+    std::string out;
+    std::array<char, 4096> chunk;
+    size_t n;
+    while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        out.append(chunk.data(), n);
+    return out;
+}
+
+}  // namespace
+
 std::string RunOutput(const std::string& command)
 {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    if (!pipe)
-        return out;
-    std::array<char, 4096> chunk;
-    size_t n;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe.get())) > 0)
-        out.append(chunk.data(), n);
-    return out;
+    return pipe ? ReadPipe(pipe.get()) : std::string();
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)
@@ -197,17 +205,22 @@ void MakeTestPicture(TIEBitmap& bitmap, int width, int height, int seed)
     });
 }
 
+namespace {
+// numerak-convert of this build, quoted for the shell.
+const std::string ConvertCommand = "'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' ";
+}  // namespace
+
 std::string PeerSuite(const std::string& relative) { return std::string(NUMERAK_PEER_SUITES) + "/" + relative; }
 
 bool RunConvert(const std::string& arguments)
 {
-    return RunTool("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' " + arguments);
+    return RunTool(ConvertCommand + arguments);
 }
 
 std::map<std::string, std::string> InfoFields(const std::string& file)
 {
     std::map<std::string, std::string> fields;
-    const std::string out = RunOutput("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' --info '" + file + "' 2>/dev/null");
+    const std::string out = RunOutput(ConvertCommand + "--info '" + file + "' 2>/dev/null");
     size_t start = 0;
     for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string line = out.substr(start, end - start);
@@ -231,9 +244,7 @@ TProgramRun RunProgram(const std::string& command)
     const std::string err = dir / "stderr";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>'" + err + "'").c_str(), "r"), pclose);
     if (!pipe) return run;
-    std::array<char, 4096> chunk;
-    size_t n;
-    while ((n = fread(chunk.data(), 1, chunk.size(), pipe.get())) > 0) run.Out.append(chunk.data(), n);
+    run.Out = ReadPipe(pipe.get());
     const int status = pclose(pipe.release());
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const std::vector<uint8_t> bytes = ReadFile(err);
@@ -243,7 +254,7 @@ TProgramRun RunProgram(const std::string& command)
 
 int ConvertStatus(const std::string& arguments, std::string& errors)
 {
-    const TProgramRun run = RunProgram("'" NUMERAK_BINARY_DIR "/cli/convert/numerak-convert' " + arguments);
+    const TProgramRun run = RunProgram(ConvertCommand + arguments);
     errors = run.Err;
     return run.Status;
 }

@@ -5,6 +5,7 @@
 #include "platform/dde/dde_protocol.h"
 #include "platform/dde/dde_server.h"
 #include "tests/platform/dde/dde_test_support.h"
+#include "tests/support/application.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,7 @@ const QString Service = QStringLiteral("numerak-dde-test");
 
 class DdeServer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "dde_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { test_support::TestApplication(); }
 
     // A server whose handler records each request's lines.
     std::unique_ptr<TDdeServerConv> Serve()

@@ -4,10 +4,10 @@
 #include "platform/shell/desktop_associations.h"
 #include "platform/shell/mimeapps_list.h"
 #include "tests/platform/shell/xdg_test_support.h"
+#include "tests/support/application.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -61,10 +61,7 @@ class DesktopMirror : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        static int argc = 1;
-        static char name[] = "desktop_associations_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+        test_support::TestApplication();
         qputenv("NUMERAK_REGISTRY_DIR", Registry.path().toLocal8Bit());
         // The program and the hand-off tool beside it; neither runs here.
         for (const char* tool : {"numerak", "numerak-open"}) {

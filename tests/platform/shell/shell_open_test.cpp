@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -9,6 +8,7 @@
 #include <QThread>
 
 #include "platform/shell/shell_open.h"
+#include "tests/platform/shell/xdg_test_support.h"
 #include "tests/support/application.h"
 #include "tests/support/peer_required.h"
 
@@ -71,11 +71,10 @@ TEST(ShellOpen, RealDesktopRequestStartsTheHandlerWithoutWaitingForIt) {
     });
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
 
-    QTemporaryDir xdg;
-    ASSERT_TRUE(xdg.isValid());
-    const QString data = xdg.filePath("data"), config = xdg.filePath("config");
-    ASSERT_TRUE(QDir().mkpath(data + "/applications") && QDir().mkpath(config));
-    const QString handler = xdg.filePath("handler.sh"), go = xdg.filePath("go"), seen = xdg.filePath("seen");
+    TTemporaryXdg xdg;
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString handler = work.filePath("handler.sh"), go = work.filePath("go"), seen = work.filePath("seen");
     WriteText(handler, "#!/bin/sh\n"
                        "for i in $(seq 200); do\n"
                        "  if [ -e '" + go + "' ]; then echo \"opened $1\" > '" + seen + ".part'; mv '" + seen + ".part' '" +
@@ -84,21 +83,14 @@ TEST(ShellOpen, RealDesktopRequestStartsTheHandlerWithoutWaitingForIt) {
                        "done\n"
                        "echo 'the caller waited' > '" + seen + "'\n");
     QFile::setPermissions(handler, QFile::permissions(handler) | QFileDevice::ExeOwner);
-    WriteText(data + "/applications/numerak-test-handler.desktop",
+    WriteText(xdg.Applications() + "/numerak-test-handler.desktop",
               "[Desktop Entry]\nType=Application\nName=Numerak test handler\nExec=" + handler +
                   " %f\nMimeType=text/plain;\nNoDisplay=true\n");
-    const QString document = xdg.filePath("page.txt");
+    const QString document = work.filePath("page.txt");
     WriteText(document, "some text\n");
 
-    qputenv("XDG_DATA_HOME", data.toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
-    qputenv("XDG_DATA_DIRS", data.toLocal8Bit());
-    qunsetenv("XDG_CURRENT_DESKTOP");
     ASSERT_EQ(QProcess::execute("xdg-mime", {"default", "numerak-test-handler.desktop", "text/plain"}), 0);
-    QProcess query;
-    query.start("xdg-mime", {"query", "default", "text/plain"});
-    ASSERT_TRUE(query.waitForFinished(10000));
-    ASSERT_EQ(query.readAllStandardOutput().trimmed(), "numerak-test-handler.desktop");
+    ASSERT_EQ(XdgMimeDefault("text/plain").toStdString(), "numerak-test-handler.desktop");
 
     // With no xdg-open to hand the request to, the failure is reported instead of success.
     const QByteArray path = qgetenv("PATH");
