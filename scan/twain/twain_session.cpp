@@ -346,9 +346,11 @@ void TTwainSession::IETW_XferReady()
         const bool native = Mechanism == tmNative || info.PixelType > TWPT_RGB || info.Planar || info.Compression;
         if (native) NativeTransfer();
         else MemoryTransfer(info);
-        if (!TransferDone || !Params.OnMorePages || !EndTransferWithMorePending()) break;
+        if (!TransferDone) break;
+        // Here and only here, so that each image is turned round once, the last one of a
+        // batch included.
         FinishImage();
-        if (!Params.OnMorePages()) break;
+        if (!Params.OnMorePages || !EndTransferWithMorePending() || !Params.OnMorePages()) break;
         TransferDone = false;
         NativeImage = false;
     }
@@ -576,6 +578,5 @@ bool TTwainSession::IETW_Acquire()
     IETW_CloseSource();
     IETW_CloseSourceManager();
     IETW_UnloadSourceManager(false);
-    if (TransferDone) FinishImage();
     return TransferDone;
 }

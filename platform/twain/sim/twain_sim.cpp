@@ -353,6 +353,8 @@ TW_UINT16 Source(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data, std::st
                 s.ended = true;
                 pending->Count = source->PendingAfterEnd;
                 state = pending->Count ? 6 : 5;
+                // A pending image is the next sheet: its strips come from the first again.
+                if (pending->Count) s.stripIndex = 0;
                 return TWRC_SUCCESS;
             }
             if (msg == MSG_RESET) {

@@ -102,6 +102,32 @@ TEST_F(TransferTest, VanillaSourceIsInvertedAfterTheTransfer)
     EXPECT_EQ(Bitmap().ScanLine(0)[0], 0b00001111);
 }
 
+TEST_F(TransferTest, EachSheetOfAFeederBatchIsTurnedRoundOnce)
+{
+    // A vanilla feeder with sheets without end; the batch wants two of them.
+    TSimSource bw = StandardSource();
+    bw.Capabilities[ICAP_PIXELFLAVOR] = One(TWTY_UINT16, TWPF_VANILLA);
+    bw.Capabilities[ICAP_PIXELFLAVOR].TakeSets = false;
+    bw.Capabilities[CAP_XFERCOUNT] = One(TWTY_INT16, 1);
+    bw.PendingAfterEnd = 1;
+    bw.ImageInfo = ImageInfo(8, 1, 1);
+    bw.Strips = {Strip(4, 8, 1, 0, 0, {0b11110000, 0, 0, 0})};
+    std::vector<int> sheets;
+    TSimScript script;
+    script.Sources = {bw};
+    TwainSimReset(script);
+    io = Scanner();
+    io->ScannerParams().OnMorePages = [&] {
+        sheets.push_back(Bitmap().ScanLine(0)[0]);
+        return sheets.size() < 2;
+    };
+    ASSERT_TRUE(io->ScanToImage());
+    EXPECT_TRUE(io->ScannerParams().LastOutcome.WholeFeeder);
+    EXPECT_EQ(sheets, (std::vector<int>{0b00001111, 0b00001111}));
+    EXPECT_EQ(Bitmap().ScanLine(0)[0], 0b00001111) << "the last sheet is left as the batch took it";
+    EXPECT_TRUE(HasLine(TwainSimLog(), "CONTROL PENDINGXFERS RESET"));
+}
+
 TEST_F(TransferTest, UndeterminedLengthIsPlacedOnceTheSizeIsKnown)
 {
     TSimSource s = StandardSource();
