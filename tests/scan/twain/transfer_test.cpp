@@ -88,16 +88,10 @@ TEST_F(TransferTest, VanillaSourceIsInvertedAfterTheTransfer)
     EXPECT_EQ(Bitmap().ScanLine(0)[0], 0b11110000);
     // A DIB says by its colour table which bit is black, whatever the flavour.
     bw.Capabilities[ICAP_PIXELFLAVOR].TakeSets = false;
-    TW_BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
-    h.biWidth = 8;
-    h.biHeight = 1;
-    h.biPlanes = 1;
-    h.biBitCount = 1;
-    bw.Dib.assign(sizeof h + 8 + 4, 0);
-    std::memcpy(bw.Dib.data(), &h, sizeof h);
-    std::memset(bw.Dib.data() + sizeof h, 0xff, 3);  // entry 0 white, entry 1 black
-    bw.Dib[sizeof h + 8] = 0b11110000;
+    bw.Dib = SimPackedDib(8, 1, 1);
+    const size_t table = sizeof(TW_BITMAPINFOHEADER);
+    std::memset(bw.Dib.data() + table, 0xff, 3);  // entry 0 white, entry 1 black
+    bw.Dib[table + 8] = 0b11110000;
     ASSERT_TRUE(Scan(bw, /*memory=*/false));
     EXPECT_EQ(Bitmap().ScanLine(0)[0], 0b00001111);
 }
