@@ -50,7 +50,8 @@ struct TSimSource {
     std::vector<TW_UINT16> Events{MSG_XFERREADY};
     TW_UINT16 ImageInfoReturn = TWRC_SUCCESS;
     TW_IMAGEINFO ImageInfo{};
-    // The information given after MSG_ENDXFER, for images of undetermined length.
+    // The information given once the last strip is delivered (also after MSG_ENDXFER), for
+    // images of undetermined length.
     std::optional<TW_IMAGEINFO> FinalImageInfo;
     TW_UINT16 SetupMemReturn = TWRC_SUCCESS;
     TW_SETUPMEMXFER SetupMem{64, 1u << 20, 4096};

@@ -143,6 +143,32 @@ TEST_F(TransferTest, UndeterminedLengthIsPlacedOnceTheSizeIsKnown)
     EXPECT_FALSE(Scan(s));
 }
 
+TEST_F(TransferTest, FeederBatchOfUndeterminedLengthSizesEachSheetBeforeEndingIt)
+{
+    TSimSource s = StandardSource();
+    s.Capabilities[CAP_XFERCOUNT] = One(TWTY_INT16, 1);
+    s.PendingAfterEnd = 1;
+    s.ImageInfo = ImageInfo(8, -1, 24);
+    s.FinalImageInfo = ImageInfo(8, 4, 24);
+    s.Strips = {RgbStrip(8, 0, 3), RgbStrip(8, 3, 1, TWRC_XFERDONE)};
+    TSimScript script;
+    script.Sources = {s};
+    TwainSimReset(script);
+    io = Scanner();
+    std::vector<bool> sheets;
+    io->ScannerParams().OnMorePages = [&] {
+        sheets.push_back(HoldsPicture(Bitmap(), 8, 4));
+        return sheets.size() < 2;
+    };
+    ASSERT_TRUE(io->ScanToImage());
+    EXPECT_EQ(sheets, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(HoldsPicture(Bitmap(), 8, 4));
+    EXPECT_EQ(Bitmap().Height(), 4);
+    const auto log = TwainSimLog();
+    EXPECT_EQ(CountLines(log, "CONTROL PENDINGXFERS ENDXFER"), 2u);
+    EXPECT_TRUE(HasLine(log, "CONTROL PENDINGXFERS RESET"));  // the third sheet is not taken
+}
+
 TEST_F(TransferTest, NativeTransferWhereMemoryCannotBeUsed)
 {
     const struct {
