@@ -467,16 +467,11 @@ void TTwainSession::MemoryTransfer(const TW_IMAGEINFO& info)
             State = 7;
             TransferDone = true;
             if (!collected.empty() || undetermined) {
-                // Within a batch the final size is asked before ending the transfer, since
-                // ending it may already start the next sheet.
+                // A batch asks for the final size before the transfer ends, and ends it after
+                // the image, since ending it may already start the next sheet.
+                if (!Params.OnMorePages) EndTransferWithMorePending();
                 TW_IMAGEINFO final{};
-                const bool askFirst = bool(Params.OnMorePages);
-                bool sized = askFirst && PrepareImage(final) == TInfoResult::Allocated;
-                if (!askFirst || sized) {
-                    EndTransferWithMorePending();
-                    if (!askFirst) sized = PrepareImage(final) == TInfoResult::Allocated;
-                }
-                if (!sized) {
+                if (PrepareImage(final) != TInfoResult::Allocated) {
                     TransferDone = false;  // the source never told the final size
                     break;
                 }
