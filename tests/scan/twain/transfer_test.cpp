@@ -7,6 +7,8 @@
 #include "tests/support/peer_tools.h"
 #include "tests/support/temp_dir.h"
 
+#include <functional>
+
 using namespace twain_test;
 using namespace test_support;
 
@@ -14,13 +16,15 @@ namespace {
 
 class TransferTest : public TwainSimTest {
 protected:
-    bool Scan(const TSimSource& source, bool memory = true)
+    // onMorePages makes it a feeder batch.
+    bool Scan(const TSimSource& source, bool memory = true, std::function<bool()> onMorePages = nullptr)
     {
         TSimScript script;
         script.Sources = {source};
         TwainSimReset(script);
         io = Scanner();
         io->ScannerParams().MemoryTransfer = memory;
+        io->ScannerParams().OnMorePages = std::move(onMorePages);
         io->ScannerParams().Caps.PixelTypes.SetCurrent(TWPT_RGB);  // as the panel does
         return io->ScanToImage();
     }
@@ -107,15 +111,10 @@ TEST_F(TransferTest, EachSheetOfAFeederBatchIsTurnedRoundOnce)
     bw.ImageInfo = ImageInfo(8, 1, 1);
     bw.Strips = {Strip(4, 8, 1, 0, 0, {0b11110000, 0, 0, 0})};
     std::vector<int> sheets;
-    TSimScript script;
-    script.Sources = {bw};
-    TwainSimReset(script);
-    io = Scanner();
-    io->ScannerParams().OnMorePages = [&] {
+    ASSERT_TRUE(Scan(bw, /*memory=*/true, [&] {
         sheets.push_back(Bitmap().ScanLine(0)[0]);
         return sheets.size() < 2;
-    };
-    ASSERT_TRUE(io->ScanToImage());
+    }));
     EXPECT_TRUE(io->ScannerParams().LastOutcome.WholeFeeder);
     EXPECT_EQ(sheets, (std::vector<int>{0b00001111, 0b00001111}));
     EXPECT_EQ(Bitmap().ScanLine(0)[0], 0b00001111) << "the last sheet is left as the batch took it";
@@ -151,16 +150,11 @@ TEST_F(TransferTest, FeederBatchOfUndeterminedLengthSizesEachSheetBeforeEndingIt
     s.ImageInfo = ImageInfo(8, -1, 24);
     s.FinalImageInfo = ImageInfo(8, 4, 24);
     s.Strips = {RgbStrip(8, 0, 3), RgbStrip(8, 3, 1, TWRC_XFERDONE)};
-    TSimScript script;
-    script.Sources = {s};
-    TwainSimReset(script);
-    io = Scanner();
     std::vector<bool> sheets;
-    io->ScannerParams().OnMorePages = [&] {
+    ASSERT_TRUE(Scan(s, /*memory=*/true, [&] {
         sheets.push_back(HoldsPicture(Bitmap(), 8, 4));
         return sheets.size() < 2;
-    };
-    ASSERT_TRUE(io->ScanToImage());
+    }));
     EXPECT_EQ(sheets, (std::vector<bool>{true, true}));
     EXPECT_TRUE(HoldsPicture(Bitmap(), 8, 4));
     EXPECT_EQ(Bitmap().Height(), 4);
