@@ -48,14 +48,7 @@ TSimSource PageSource(bool memory)
             s.Strips.push_back(std::move(strip));
         }
     } else {
-        TW_BITMAPINFOHEADER h{};
-        h.biSize = sizeof h;
-        h.biWidth = kWidth;
-        h.biHeight = kHeight;
-        h.biPlanes = 1;
-        h.biBitCount = 24;
-        s.Dib.assign(sizeof h + size_t(kRowBytes) * kHeight, 0x80);
-        std::memcpy(s.Dib.data(), &h, sizeof h);
+        s.Dib = SimPackedDib(kWidth, kHeight, 24, 0x80);
     }
     return s;
 }

@@ -202,7 +202,7 @@ void EncodeFlate(const TIEBitmap& bitmap, TPdfImage& image) {
     StartImage(image, bitmap, "FlateDecode", 8);
     TPdfDictionary& attributes = image.Attributes();
     if (indexed)
-        attributes.AddItem("ColorSpace", IndexedColorSpace(bitmap));
+        attributes.AddItem("ColorSpace", IndexedColorSpace(bitmap, /*compact=*/true));
     else
         attributes.AddNameItem("ColorSpace", grey ? "DeviceGray" : "DeviceRGB");
     // Palette indexes are no measures: predicting them gains nothing.

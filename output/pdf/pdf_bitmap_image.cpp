@@ -28,16 +28,17 @@ TPalette IndexedPalette(const TIEBitmap& graphic) {
     return palette;
 }
 
-// "[/Indexed /DeviceRGB 255 <RR GG BB ...>]" as the writer spells it.
-std::unique_ptr<TPdfArray> PaletteColorSpace(const TPalette& palette) {
+// "[/Indexed /DeviceRGB 255 <RR GG BB ...>]" as the writer spells it; compact, without the
+// spaces.
+std::unique_ptr<TPdfArray> PaletteColorSpace(const TPalette& palette, bool compact) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     std::string text = "<";
-    text.reserve(2 + palette.size() * 9);
+    text.reserve(2 + palette.size() * (compact ? 6 : 9));
     for (const TRGB& entry : palette)
         for (const uint8_t component : {entry.r, entry.g, entry.b}) {
             text += Hex[component >> 4];
             text += Hex[component & 0xF];
-            text += ' ';
+            if (!compact) text += ' ';
         }
     text += '>';
     auto space = std::make_unique<TPdfArray>();
@@ -79,8 +80,8 @@ void AppendRGBRows(const TIEBitmap& graphic, std::vector<uint8_t>& data) {
 
 }  // namespace
 
-std::unique_ptr<TPdfArray> IndexedColorSpace(const TIEBitmap& graphic) {
-    return PaletteColorSpace(IndexedPalette(graphic));
+std::unique_ptr<TPdfArray> IndexedColorSpace(const TIEBitmap& graphic, bool compact) {
+    return PaletteColorSpace(IndexedPalette(graphic), compact);
 }
 
 std::unique_ptr<TPdfImage> TPdfBitmapImage::CreateImage(const TIEBitmap& graphic) {

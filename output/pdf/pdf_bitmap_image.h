@@ -25,9 +25,9 @@ public:
 };
 
 // "[/Indexed /DeviceRGB 255 <RR GG BB ...>]" for a 1-bit, grey or palette image: black and
-// white, a grey ramp, or its own palette. Throws EPdfInvalidImageFormat for a palette image
-// without a palette.
-std::unique_ptr<TPdfArray> IndexedColorSpace(const TIEBitmap& graphic);
+// white, a grey ramp, or its own palette; compact writes the bytes without spaces between
+// them. Throws EPdfInvalidImageFormat for a palette image without a palette.
+std::unique_ptr<TPdfArray> IndexedColorSpace(const TIEBitmap& graphic, bool compact = false);
 
 // The creator registered under className ("Pdf-Bitmap"), or null.
 std::unique_ptr<TPdfImageCreator> PdfFindImageCreator(std::string_view className);

@@ -346,9 +346,11 @@ void TTwainSession::IETW_XferReady()
         const bool native = Mechanism == tmNative || info.PixelType > TWPT_RGB || info.Planar || info.Compression;
         if (native) NativeTransfer();
         else MemoryTransfer(info);
-        if (!TransferDone || !Params.OnMorePages || !EndTransferWithMorePending()) break;
+        if (!TransferDone) break;
+        // Here and only here, so that each image is turned round once, the last one of a
+        // batch included.
         FinishImage();
-        if (!Params.OnMorePages()) break;
+        if (!Params.OnMorePages || !EndTransferWithMorePending() || !Params.OnMorePages()) break;
         TransferDone = false;
         NativeImage = false;
     }
@@ -465,16 +467,11 @@ void TTwainSession::MemoryTransfer(const TW_IMAGEINFO& info)
             State = 7;
             TransferDone = true;
             if (!collected.empty() || undetermined) {
-                // Within a batch the final size is asked before ending the transfer, since
-                // ending it may already start the next sheet.
+                // A batch asks for the final size before the transfer ends, and ends it after
+                // the image, since ending it may already start the next sheet.
+                if (!Params.OnMorePages) EndTransferWithMorePending();
                 TW_IMAGEINFO final{};
-                const bool askFirst = bool(Params.OnMorePages);
-                bool sized = askFirst && PrepareImage(final) == TInfoResult::Allocated;
-                if (!askFirst || sized) {
-                    EndTransferWithMorePending();
-                    if (!askFirst) sized = PrepareImage(final) == TInfoResult::Allocated;
-                }
-                if (!sized) {
+                if (PrepareImage(final) != TInfoResult::Allocated) {
                     TransferDone = false;  // the source never told the final size
                     break;
                 }
@@ -576,6 +573,5 @@ bool TTwainSession::IETW_Acquire()
     IETW_CloseSource();
     IETW_CloseSourceManager();
     IETW_UnloadSourceManager(false);
-    if (TransferDone) FinishImage();
     return TransferDone;
 }

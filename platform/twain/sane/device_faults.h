@@ -19,7 +19,6 @@ TDeviceFault FaultOf(TSaneStatus status, const std::string& detail, bool french)
 // The sentence for a condition code when no fault of the bridge's own explains it.
 std::string ConditionText(TW_UINT16 conditionCode, bool french);
 
-struct TW_STATUSUTF8;
 // DAT_STATUSUTF8: the text for the condition code the application gives, the fault's own
 // message when it is that fault's, in a new block the application frees. False when memory
 // runs out.

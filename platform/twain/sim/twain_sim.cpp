@@ -16,7 +16,7 @@ struct TSimState {
     size_t cursor = 0;
     size_t eventIndex = 0;
     size_t stripIndex = 0;
-    bool ended = false;  // MSG_ENDXFER seen for the current image
+    bool ended = false;  // the current image's last strip delivered, or MSG_ENDXFER seen
     TW_UINT16 condition = TWCC_SUCCESS;
     std::string openedName;
     TW_USERINTERFACE lastUi{};
@@ -350,9 +350,11 @@ TW_UINT16 Source(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data, std::st
             auto* pending = static_cast<TW_PENDINGXFERS*>(data);
             if (msg == MSG_ENDXFER) {
                 if (state != 6 && state != 7) return Fail(TWCC_SEQERROR);
-                s.ended = true;
                 pending->Count = source->PendingAfterEnd;
                 state = pending->Count ? 6 : 5;
+                // A pending image is the next sheet: its strips come from the first again.
+                s.ended = !pending->Count;
+                if (pending->Count) s.stripIndex = 0;
                 return TWRC_SUCCESS;
             }
             if (msg == MSG_RESET) {
@@ -369,7 +371,7 @@ TW_UINT16 Source(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data, std::st
     }
     switch (dat) {
     case DAT_IMAGEINFO:
-        // After MSG_ENDXFER a source of undetermined length reports the final size.
+        // Once its last strip is delivered a source of undetermined length reports the final size.
         if (state != 6 && !(s.ended && source->FinalImageInfo)) return Fail(TWCC_SEQERROR);
         if (source->ImageInfoReturn != TWRC_SUCCESS) return Fail(TWCC_BUMMER);
         *static_cast<TW_IMAGEINFO*>(data) =
@@ -388,6 +390,7 @@ TW_UINT16 Source(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, void* data, std::st
         state = 7;
         const TW_UINT16 rc = MemoryStrip(*source, static_cast<TW_IMAGEMEMXFER*>(data));
         if (rc == TWRC_FAILURE) state = 6;
+        if (rc == TWRC_XFERDONE) s.ended = true;
         return rc;
     }
     case DAT_IMAGENATIVEXFER: {

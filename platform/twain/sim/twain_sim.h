@@ -8,6 +8,7 @@
 #include "platform/twain/twain_types.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,7 +50,8 @@ struct TSimSource {
     std::vector<TW_UINT16> Events{MSG_XFERREADY};
     TW_UINT16 ImageInfoReturn = TWRC_SUCCESS;
     TW_IMAGEINFO ImageInfo{};
-    // The information given after MSG_ENDXFER, for images of undetermined length.
+    // The information given once the last strip is delivered (also after MSG_ENDXFER), for
+    // images of undetermined length.
     std::optional<TW_IMAGEINFO> FinalImageInfo;
     TW_UINT16 SetupMemReturn = TWRC_SUCCESS;
     TW_SETUPMEMXFER SetupMem{64, 1u << 20, 4096};
@@ -71,6 +73,24 @@ struct TSimScript {
     // Index of the source opened for an empty identity.
     size_t DefaultSource = 0;
 };
+
+// A packed bottom-up DIB for TSimSource::Dib: the header, a colour table of zeros for 1 to
+// 8 bits, then rows of fill padded to four bytes.
+inline std::vector<uint8_t> SimPackedDib(int width, int height, int bitCount, uint8_t fill = 0)
+{
+    TW_BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = width;
+    h.biHeight = height;
+    h.biPlanes = 1;
+    h.biBitCount = TW_UINT16(bitCount);
+    const size_t table = bitCount <= 8 ? (size_t(1) << bitCount) * 4 : 0;
+    const size_t stride = (size_t(width) * size_t(bitCount) + 31) / 32 * 4;
+    std::vector<uint8_t> dib(sizeof h + table + stride * size_t(height), fill);
+    std::memcpy(dib.data(), &h, sizeof h);
+    std::memset(dib.data() + sizeof h, 0, table);
+    return dib;
+}
 
 void TwainSimReset(const TSimScript& script);
 // Every triplet received, as "DG DAT MSG" with the capability and the sent container for

@@ -124,6 +124,12 @@ TEST(CompactPdf, StoresEachKindOfPageAsAskedAndReadsBackItsPixels)
         for (const TIEBitmap* page : {&bilevel, &grey, &colour, &palette}) pdf.AddPage(*page, 300, 300);
         Save(pdf, file);
         ASSERT_TRUE(QpdfClean(file));
+        if (c.Lossless) {
+            // The palette's bytes go without spaces between them, as befits a compact file.
+            const std::vector<uint8_t> bytes = ReadFile(file);
+            EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("[/Indexed /DeviceRGB 255 <00FF0001FE05"),
+                      std::string::npos);
+        }
         const std::vector<TListedImage> images = ListImages(file);
         ASSERT_EQ(images.size(), c.Expected.size());
         for (size_t i = 0; i < images.size(); ++i) {

@@ -113,17 +113,10 @@ inline TSimSource StandardSource(const std::string& name = "Sim Flatbed")
 // A packed DIB of the test picture: 24-bit, bottom-up.
 inline std::vector<uint8_t> Dib24(int width, int height)
 {
-    TW_BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
-    h.biWidth = width;
-    h.biHeight = height;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
+    std::vector<uint8_t> dib = SimPackedDib(width, height, 24);
     const int rowLen = (width * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> dib(sizeof h + size_t(rowLen * height));
-    std::memcpy(dib.data(), &h, sizeof h);
     for (int y = 0; y < height; ++y) {
-        uint8_t* row = dib.data() + sizeof h + size_t((height - 1 - y) * rowLen);
+        uint8_t* row = dib.data() + sizeof(TW_BITMAPINFOHEADER) + size_t((height - 1 - y) * rowLen);
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) row[3 * x + c] = Sample(x, y, 2 - c);
     }

@@ -7,6 +7,8 @@
 #include "tests/support/peer_tools.h"
 #include "tests/support/temp_dir.h"
 
+#include <functional>
+
 using namespace twain_test;
 using namespace test_support;
 
@@ -14,13 +16,15 @@ namespace {
 
 class TransferTest : public TwainSimTest {
 protected:
-    bool Scan(const TSimSource& source, bool memory = true)
+    // onMorePages makes it a feeder batch.
+    bool Scan(const TSimSource& source, bool memory = true, std::function<bool()> onMorePages = nullptr)
     {
         TSimScript script;
         script.Sources = {source};
         TwainSimReset(script);
         io = Scanner();
         io->ScannerParams().MemoryTransfer = memory;
+        io->ScannerParams().OnMorePages = std::move(onMorePages);
         io->ScannerParams().Caps.PixelTypes.SetCurrent(TWPT_RGB);  // as the panel does
         return io->ScanToImage();
     }
@@ -88,18 +92,33 @@ TEST_F(TransferTest, VanillaSourceIsInvertedAfterTheTransfer)
     EXPECT_EQ(Bitmap().ScanLine(0)[0], 0b11110000);
     // A DIB says by its colour table which bit is black, whatever the flavour.
     bw.Capabilities[ICAP_PIXELFLAVOR].TakeSets = false;
-    TW_BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
-    h.biWidth = 8;
-    h.biHeight = 1;
-    h.biPlanes = 1;
-    h.biBitCount = 1;
-    bw.Dib.assign(sizeof h + 8 + 4, 0);
-    std::memcpy(bw.Dib.data(), &h, sizeof h);
-    std::memset(bw.Dib.data() + sizeof h, 0xff, 3);  // entry 0 white, entry 1 black
-    bw.Dib[sizeof h + 8] = 0b11110000;
+    bw.Dib = SimPackedDib(8, 1, 1);
+    const size_t table = sizeof(TW_BITMAPINFOHEADER);
+    std::memset(bw.Dib.data() + table, 0xff, 3);  // entry 0 white, entry 1 black
+    bw.Dib[table + 8] = 0b11110000;
     ASSERT_TRUE(Scan(bw, /*memory=*/false));
     EXPECT_EQ(Bitmap().ScanLine(0)[0], 0b00001111);
+}
+
+TEST_F(TransferTest, EachSheetOfAFeederBatchIsTurnedRoundOnce)
+{
+    // A vanilla feeder with sheets without end; the batch wants two of them.
+    TSimSource bw = StandardSource();
+    bw.Capabilities[ICAP_PIXELFLAVOR] = One(TWTY_UINT16, TWPF_VANILLA);
+    bw.Capabilities[ICAP_PIXELFLAVOR].TakeSets = false;
+    bw.Capabilities[CAP_XFERCOUNT] = One(TWTY_INT16, 1);
+    bw.PendingAfterEnd = 1;
+    bw.ImageInfo = ImageInfo(8, 1, 1);
+    bw.Strips = {Strip(4, 8, 1, 0, 0, {0b11110000, 0, 0, 0})};
+    std::vector<int> sheets;
+    ASSERT_TRUE(Scan(bw, /*memory=*/true, [&] {
+        sheets.push_back(Bitmap().ScanLine(0)[0]);
+        return sheets.size() < 2;
+    }));
+    EXPECT_TRUE(io->ScannerParams().LastOutcome.WholeFeeder);
+    EXPECT_EQ(sheets, (std::vector<int>{0b00001111, 0b00001111}));
+    EXPECT_EQ(Bitmap().ScanLine(0)[0], 0b00001111) << "the last sheet is left as the batch took it";
+    EXPECT_TRUE(HasLine(TwainSimLog(), "CONTROL PENDINGXFERS RESET"));
 }
 
 TEST_F(TransferTest, UndeterminedLengthIsPlacedOnceTheSizeIsKnown)
@@ -121,6 +140,27 @@ TEST_F(TransferTest, UndeterminedLengthIsPlacedOnceTheSizeIsKnown)
     // Never told the final size: no image.
     s.FinalImageInfo.reset();
     EXPECT_FALSE(Scan(s));
+}
+
+TEST_F(TransferTest, FeederBatchOfUndeterminedLengthSizesEachSheetBeforeEndingIt)
+{
+    TSimSource s = StandardSource();
+    s.Capabilities[CAP_XFERCOUNT] = One(TWTY_INT16, 1);
+    s.PendingAfterEnd = 1;
+    s.ImageInfo = ImageInfo(8, -1, 24);
+    s.FinalImageInfo = ImageInfo(8, 4, 24);
+    s.Strips = {RgbStrip(8, 0, 3), RgbStrip(8, 3, 1, TWRC_XFERDONE)};
+    std::vector<bool> sheets;
+    ASSERT_TRUE(Scan(s, /*memory=*/true, [&] {
+        sheets.push_back(HoldsPicture(Bitmap(), 8, 4));
+        return sheets.size() < 2;
+    }));
+    EXPECT_EQ(sheets, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(HoldsPicture(Bitmap(), 8, 4));
+    EXPECT_EQ(Bitmap().Height(), 4);
+    const auto log = TwainSimLog();
+    EXPECT_EQ(CountLines(log, "CONTROL PENDINGXFERS ENDXFER"), 2u);
+    EXPECT_TRUE(HasLine(log, "CONTROL PENDINGXFERS RESET"));  // the third sheet is not taken
 }
 
 TEST_F(TransferTest, NativeTransferWhereMemoryCannotBeUsed)
