@@ -1,29 +1,14 @@
 #include "output/multipage/multi_page_file.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "formats/core/ie_bitmap.h"
 #include "formats/core/ie_stream.h"
 #include "formats/core/io_params.h"
 #include "formats/core/progress.h"
+#include "formats/imageio/format_table.h"
 #include "formats/tiff/tiff.h"
 #include "formats/tiff/tiff_tags.h"
 #include "output/ocr/page_ocr.h"
 #include "output/pdf/compact_pdf.h"
-
-namespace {
-
-std::string LowerExtension(const std::string& fileName) {
-    const size_t dot = fileName.find_last_of('.');
-    const size_t slash = fileName.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = fileName.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
-}
-
-}  // namespace
 
 struct TMultiPageFile::TTiffOutput {
     explicit TTiffOutput(const std::string& fileName) : Stream(fileName) {}
@@ -31,9 +16,9 @@ struct TMultiPageFile::TTiffOutput {
 };
 
 std::optional<TMultiPageKind> MultiPageKindOf(const std::string& fileName) {
-    const std::string ext = LowerExtension(fileName);
-    if (ext == "tif" || ext == "tiff") return TMultiPageKind::Tiff;
-    if (ext == "pdf") return TMultiPageKind::Pdf;
+    const std::string ext = IEFileExtension(fileName);
+    if (ext == ".tif" || ext == ".tiff") return TMultiPageKind::Tiff;
+    if (ext == ".pdf") return TMultiPageKind::Pdf;
     return std::nullopt;
 }
 
