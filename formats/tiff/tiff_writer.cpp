@@ -71,6 +71,7 @@ private:
     TRGB FPalette[256]{};
     int FPaletteSize = 0;
     std::unique_ptr<TIEQuantizer> FQuantizer;
+    std::vector<uint8_t> FIndexes;  // one row's palette indexes
     TOutputClass FClass = ocRgb;
     uint16_t FCompression = 1;
     int FBits = 8;
@@ -253,8 +254,10 @@ void TTiffWriter::MakeColourRow(int y, std::vector<uint8_t>& row) {
     case ocPalette: {
         std::memset(out, 0, row.size());
         const int max = (1 << FBits) - 1;
+        FIndexes.resize(size_t(w));
+        FQuantizer->MapRow(src, w, FIndexes.data());
         for (int x = 0; x < w; ++x) {
-            int index = FQuantizer->MapColor(src[x]);
+            const int index = FIndexes[size_t(x)];
             int v = FClass == ocPalette ? index : (FPalette[index].r * std::min(max, 255) + 127) / 255;
             if (FBits == 16) IEPutLE16(out + 2 * x, uint32_t(FPalette[index].r) * 257);
             else if (FBits == 8) out[x] = uint8_t(v);
