@@ -73,7 +73,7 @@ private:
     std::unique_ptr<TIEQuantizer> FQuantizer;
     std::vector<uint8_t> FIndexes;  // one row's palette indexes
     TOutputClass FClass = ocRgb;
-    uint16_t FCompression = 1;
+    uint16_t FCompression = tcNone;
     int FBits = 8;
     bool FPredictor = false;
     TTiffLzwCompressor FLzw = nullptr;
@@ -179,9 +179,8 @@ void TTiffWriter::Normalise() {
     if (FClass == ocCmyk) p.SamplesPerPixel = 4;
     FBits = FQuantized ? p.BitsPerSample : 8;
 
-    FCompression = p.TiffCompression < std::size(kCompressionTags) ? kCompressionTags[p.TiffCompression] : 1;
-    const bool ccitt = FCompression >= 2 && FCompression <= 4;
-    if (ccitt && FClass != ocBilevel) FCompression = 1;
+    FCompression = p.TiffCompression < std::size(kCompressionTags) ? kCompressionTags[p.TiffCompression] : uint16_t(tcNone);
+    if (TiffIsCcitt(FCompression) && FClass != ocBilevel) FCompression = tcNone;
     if (FCompression == tcJpeg && FClass == ocBilevel) FCompression = tcNone;
     if (FCompression == tcLzw) {
         FLzw = p.TiffLzwCompressor ? p.TiffLzwCompressor : IEGlobalLzwSlots().TiffCompressor;
@@ -208,10 +207,9 @@ bool TTiffWriter::WriteBilevel() {
     const int w = FSource->Width(), h = FSource->Height();
     const size_t rowBytes = size_t(w + 7) / 8;
     std::vector<uint8_t> row(rowBytes + 8);
-    if (FCompression >= 2 && FCompression <= 4) {
+    if (TiffIsCcitt(FCompression)) {
         TBitWriter bits(FStream);
-        TCcittScheme scheme = FCompression == tcCcittHuffman ? csHuffman : FCompression == tcCcittT4 ? csGroup3 : csGroup4;
-        TCcittEncoder encoder(bits, w, scheme, FParams.TiffCompression == 3);
+        TCcittEncoder encoder(bits, w, TiffCcittScheme(FCompression), FParams.TiffCompression == 3);
         for (int y = 0; y < h && bits.Ok(); ++y) {
             FProgress.Report(int(int64_t(y) * 100 / h));
             if (FProgress.Aborted()) return false;
@@ -341,7 +339,7 @@ int TTiffWriter::Run(bool append, const TIEBitmap& bitmap) {
     Short(ttCompression, {FCompression});
     uint16_t photometric = 2;
     switch (FClass) {
-    case ocBilevel: photometric = FCompression >= 2 && FCompression <= 4 ? 0 : 1; break;
+    case ocBilevel: photometric = TiffIsCcitt(FCompression) ? 0 : 1; break;
     case ocGrey: photometric = 1; break;
     case ocPalette: photometric = 3; break;
     case ocCmyk: photometric = 5; break;
