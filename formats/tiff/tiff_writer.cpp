@@ -67,7 +67,6 @@ private:
 
     const TIEBitmap* FSource = nullptr;
     TIEBitmap FWork;
-    bool FQuantized = false;
     TRGB FPalette[256]{};
     int FPaletteSize = 0;
     std::unique_ptr<TIEQuantizer> FQuantizer;
@@ -146,7 +145,6 @@ void TTiffWriter::PrepareBitmap(const TIEBitmap& bitmap) {
     if (FParams.SamplesPerPixel == 1 && ((bits >= 2 && bits <= 8) || bits == 16) && FSource->PixelFormat() == ipf24RGB) {
         FPaletteSize = std::min(1 << bits, 256);
         FQuantizer = std::make_unique<TIEQuantizer>(*FSource, FPalette, FPaletteSize);
-        FQuantized = true;
         if (FParams.TiffCompression != 5 && FParams.TiffCompression != 8) FParams.TiffCompression = 0;
         if (FQuantizer->IsGrayScale()) {
             FParams.TiffPhotometric = 1;
@@ -171,13 +169,13 @@ void TTiffWriter::Normalise() {
     if (p.TiffPhotometric == 6 && p.TiffCompression != 7) p.TiffPhotometric = 2;
 
     if (FSource->PixelFormat() == ipf1Bit) FClass = ocBilevel;
-    else if (FQuantized) FClass = p.TiffPhotometric == 3 ? ocPalette : ocGrey;
+    else if (FQuantizer) FClass = p.TiffPhotometric == 3 ? ocPalette : ocGrey;
     else if (p.TiffCompression == 7) FClass = ocYCbCr;
     else if (p.TiffPhotometric == 5) FClass = ocCmyk;
     else if (p.TiffPhotometric == 7) FClass = ocLab;
     else FClass = ocRgb;
     if (FClass == ocCmyk) p.SamplesPerPixel = 4;
-    FBits = FQuantized ? p.BitsPerSample : 8;
+    FBits = FQuantizer ? p.BitsPerSample : 8;
 
     FCompression = p.TiffCompression < std::size(kCompressionTags) ? kCompressionTags[p.TiffCompression] : uint16_t(tcNone);
     if (TiffIsCcitt(FCompression) && FClass != ocBilevel) FCompression = tcNone;
