@@ -1,7 +1,6 @@
 // libFuzzer target: the TIFF reader (first two pages), then the writer over what it decoded, and
 // the lossless round trip (LZW-coded).
 #include "formats/tiff/tiff.h"
-#include "formats/tiff/tiff_tags.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -21,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     std::unique_ptr<TIEBitmap> backMask;
                     ReadTiff({s, b, p, r, /*paramsOnly=*/false, 0, &backMask});
                 },
-                [](TIOParamsVals& p) { p.TiffCompression = tcLzw; });
+                [](TIOParamsVals& p) { p.TiffCompression = 5; });  // LZW, in the parameter's numbering
             TMemoryStream out;
             c.bitmap.ConvertTo(ipf24RGB);
             WriteTiff({out, c.bitmap, c.params, c.progress});
