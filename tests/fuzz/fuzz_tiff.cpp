@@ -14,12 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pageCount = ReadTiff({in, c.bitmap, c.params, c.progress, /*paramsOnly=*/false, 0, &mask});
         if (c.WorthWriting()) {
             CheckRoundTrip(
-                c.bitmap,
-                [](TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WriteTiff({s, b, p, r}); },
-                [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) {
-                    std::unique_ptr<TIEBitmap> backMask;
-                    ReadTiff({s, b, p, r, /*paramsOnly=*/false, 0, &backMask});
-                },
+                c.bitmap, [](const TWriteArgs& a) { WriteTiff(a); }, [](const TReadArgs& a) { ReadTiff(a); },
                 [](TIOParamsVals& p) { p.TiffCompression = 5; });  // LZW, in the parameter's numbering
             TMemoryStream out;
             c.bitmap.ConvertTo(ipf24RGB);
