@@ -33,8 +33,7 @@ void BM_NeuQuantPalette_MapPage(benchmark::State& state)
     for (auto _ : state) {
         TIEQuantizer quantizer(page, palette, 256);
         for (int32_t y = 0; y < page.Height(); ++y) {
-            const TRGB* row = reinterpret_cast<const TRGB*>(page.ScanLine(y));
-            for (int32_t x = 0; x < page.Width(); ++x) indexes[size_t(x)] = uint8_t(quantizer.MapColor(row[x]));
+            quantizer.MapRow(reinterpret_cast<const TRGB*>(page.ScanLine(y)), page.Width(), indexes.data());
             benchmark::DoNotOptimize(indexes.data());
         }
     }

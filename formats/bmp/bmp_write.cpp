@@ -113,8 +113,7 @@ private:
         std::vector<uint8_t> indexes(static_cast<size_t>(width));
         std::vector<uint8_t> out(rle ? size_t(width) * 10 + 2 : size_t(IERowLen(width, uint32_t(bits))));
         WriteRows(*source, [&](int32_t y, int64_t& n) {
-            const TRGB* row = reinterpret_cast<const TRGB*>(source->ScanLine(y));
-            for (int32_t x = 0; x < width; ++x) indexes[size_t(x)] = uint8_t(quantizer.MapColor(row[x]));
+            quantizer.MapRow(reinterpret_cast<const TRGB*>(source->ScanLine(y)), width, indexes.data());
             if (rle) {
                 n = bits == 8 ? EncodeRle8Row(indexes.data(), width, out.data()) : EncodeRle4Row(indexes.data(), width, out.data());
                 return out.data();

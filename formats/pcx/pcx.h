@@ -10,7 +10,8 @@
 
 #include <cstddef>
 
-// StreamSize tells where the trailing palette is: the last 768 bytes of the data.
+// StreamSize tells where the trailing palette is: the last 768 bytes of the data (0: the rest
+// of the stream).
 void ReadPcx(const TReadArgs& args);
 void WritePcx(const TWriteArgs& args);
 

@@ -31,8 +31,9 @@ void ReadPcx(const TReadArgs& args) {
     TIOParamsVals& params = args.Params;
     TProgressRec& progress = args.Progress;
     const bool paramsOnly = args.ParamsOnly;
-    // The trailing palette sits just before the end of the data.
-    const int64_t dataEnd = stream.Position() + args.StreamSize;
+    // The trailing palette sits just before the end of the data; an unknown size means the
+    // data runs to the end of the stream, as for the other readers.
+    const int64_t dataEnd = stream.Position() + (args.StreamSize > 0 ? args.StreamSize : stream.Remaining());
     uint8_t header[128];
     if (!stream.ReadBuffer(header, 128) || header[0] != 10 || header[3] > 8 || header[2] > 1) {
         progress.Abort();

@@ -112,7 +112,7 @@ void WritePcx(const TWriteArgs& args) {
         plane[size_t(coded)] = 0;  // completes an odd line
         stream.Write(plane.data(), bytesPerLine);
     };
-    std::vector<uint8_t> indexes(size_t(bytesPerLine) + 1, 0);
+    std::vector<uint8_t> indexes(size_t(bytesPerLine) + 1, 0), mapped(kind == pk16 ? size_t(width) : 0);
     const double factor = 100.0 / height;
     for (int y = 0; y < height; ++y) {
         if (progress.OnProgress) progress.Report(int(std::trunc(y * factor)));
@@ -122,14 +122,13 @@ void WritePcx(const TWriteArgs& args) {
             putPlane(row, 1, 0);
         } else if (kind == pkTrueColour) {
             for (int p = 0; p < 3; ++p) putPlane(row, 3, 2 - p);  // red, green, blue planes
+        } else if (kind == pk256) {
+            quantizer->MapRow(reinterpret_cast<const TRGB*>(row), width, indexes.data());
+            putPlane(indexes.data(), 1, 0);
         } else {
+            quantizer->MapRow(reinterpret_cast<const TRGB*>(row), width, mapped.data());
             std::fill(indexes.begin(), indexes.end(), 0);
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* px = row + 3 * x;
-                const auto index = uint8_t(quantizer->MapColor(TRGB{px[0], px[1], px[2]}));
-                if (kind == pk256) indexes[size_t(x)] = index;
-                else indexes[size_t(x / 2)] |= uint8_t(x % 2 ? index : index << 4);
-            }
+            for (int x = 0; x < width; ++x) indexes[size_t(x / 2)] |= uint8_t(x % 2 ? mapped[size_t(x)] : mapped[size_t(x)] << 4);
             putPlane(indexes.data(), 1, 0);
         }
     }

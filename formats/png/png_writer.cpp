@@ -160,11 +160,11 @@ void MakeRow(const TIEBitmap& working, const TIEBitmap* mask, const TPngPlan& pl
         }
         break;
     case poPalette: {
-        const uint8_t* alpha = plan.Alpha ? mask->ScanLine(y) : nullptr;
-        for (int x = 0; x < width; ++x) {
-            const TRGB c{source[3 * x], source[3 * x + 1], source[3 * x + 2]};
-            const int index = plan.Quantizer->MapColor(c);
-            row[x] = png_byte(alpha ? (alpha[x] == 255 ? index + 1 : 0) : index);
+        plan.Quantizer->MapRow(reinterpret_cast<const TRGB*>(source), width, row.data());
+        if (plan.Alpha) {
+            // Entry 0 is the transparent background: the others move up one.
+            const uint8_t* alpha = mask->ScanLine(y);
+            for (int x = 0; x < width; ++x) row[x] = png_byte(alpha[x] == 255 ? row[x] + 1 : 0);
         }
         break;
     }

@@ -4,6 +4,7 @@
 // most significant bit first, with 1 for black (white is zero), the sense of the coded runs.
 
 #include "formats/core/bit_reader.h"
+#include "formats/tiff/tiff_tags.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,11 @@
 #include <vector>
 
 enum TCcittScheme : uint8_t { csHuffman, csGroup3, csGroup4 };
+
+// The scheme of a CCITT Compression tag value.
+inline TCcittScheme TiffCcittScheme(int compression) {
+    return compression == tcCcittHuffman ? csHuffman : compression == tcCcittT4 ? csGroup3 : csGroup4;
+}
 
 // What DecodeRow made of the next row. A damaged Group 3 row comes out white and decoding goes
 // on at the next end-of-line code; the other schemes have no marker to resume at.

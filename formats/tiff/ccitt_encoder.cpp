@@ -1,6 +1,7 @@
 #include "formats/tiff/ccitt_encoder.h"
 
 #include "formats/tiff/ccitt_codes.h"
+#include "formats/tiff/code_buffer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,38 +10,17 @@
 namespace {
 constexpr int kSentinels = 4;
 
-// Gathers a row's codes in a register and hands the writer 32 bits at a time: the writer's
-// byte stores would otherwise make every code reload the encoder's state.
-class TCodeBuffer {
+// A row's codes, run lengths and modes among them.
+class TCcittCodes : public TCodeBuffer {
 public:
-    explicit TCodeBuffer(TBitWriter& out) : FOut(out) {}
-    // Appends a code of n (1..32) bits.
-    void Put(uint32_t code, int n) {
-        FBits |= uint64_t(code) << (64 - FCount - n);
-        FCount += n;
-        if (FCount >= 32) {
-            FOut.Put(uint32_t(FBits >> 32), 32);
-            FBits <<= 32;
-            FCount -= 32;
-        }
-    }
+    using TCodeBuffer::TCodeBuffer;
+    using TCodeBuffer::Put;
     void Put(const TCcittCode& c) { Put(c.Code, c.Length); }
     // The mode table lists the modes in the order of their enumeration, from cmPass on.
     void Put(TCcittMode mode) { Put(CcittModeCodes[mode - cmPass].Code, CcittModeCodes[mode - cmPass].Length); }
-    // Passes on the bits still gathered.
-    void Flush() {
-        if (FCount) FOut.Put(uint32_t(FBits >> (64 - FCount)), FCount);
-        FBits = 0;
-        FCount = 0;
-    }
-
-private:
-    TBitWriter& FOut;
-    uint64_t FBits = 0;  // left-aligned
-    int FCount = 0;
 };
 
-void PutRun(TCodeBuffer& out, int run, bool black) {
+void PutRun(TCcittCodes& out, int run, bool black) {
     const TCcittCode* codes = black ? CcittBlackCodes : CcittWhiteCodes;
     while (run >= 2560 + 64) {
         out.Put(CcittExtendedCodes[12]);
@@ -54,7 +34,7 @@ void PutRun(TCodeBuffer& out, int run, bool black) {
     out.Put(codes[run]);
 }
 
-void EncodeOneDimensional(TCodeBuffer& out, const int* changes, size_t count, int width) {
+void EncodeOneDimensional(TCcittCodes& out, const int* changes, size_t count, int width) {
     int a = 0;
     bool black = false;
     for (size_t i = 0; i <= count; ++i) {
@@ -67,7 +47,7 @@ void EncodeOneDimensional(TCodeBuffer& out, const int* changes, size_t count, in
 
 // Codes the row whose changing elements are cur against the row above, ref; both end in
 // sentinels at width.
-void EncodeTwoDimensional(TCodeBuffer& out, const int* cur, const int* ref, int width) {
+void EncodeTwoDimensional(TCcittCodes& out, const int* cur, const int* ref, int width) {
     int a0 = -1;
     int colour = 0;
     size_t ia = 0, ib = 0;
@@ -138,7 +118,7 @@ TCcittEncoder::TCcittEncoder(TBitWriter& out, int width, TCcittScheme scheme, bo
 void TCcittEncoder::EncodeRow(const uint8_t* row) {
     FCurCount = CcittFindChanges(row, FWidth, FCur.data());
     bool twoD = FTwoDimensional && !(FScheme == csGroup3 && FFirstRow);
-    TCodeBuffer codes(FOut);
+    TCcittCodes codes(FOut);
     if (FScheme == csGroup3) {
         codes.Put(CcittEol, CcittEolLength);
         if (FTwoDimensional) codes.Put(twoD ? 0 : 1, 1);

@@ -2,6 +2,7 @@
 #include "formats/tiff/tiff.h"
 
 #include "formats/core/bit_writer.h"
+#include "formats/tiff/code_buffer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -314,24 +315,14 @@ struct TLzwEncodeState {
         else if (NextCode == 1024) Width = 11;
         else if (NextCode == 2048) Width = 12;
     }
-    // Codes gather in a local word and reach the writer 32 bits at a time; the row is worked
-    // on in locals, since the writer's byte stores could alias any member.
+    // The row is worked on in locals, since the writer's byte stores could alias any member.
     void EncodeRow(const uint8_t* row, size_t n) {
         uint32_t* const tags = Tags;
         uint16_t* const codes = Codes;
         uint32_t generation = Generation;
         int prefix = Prefix;
-        uint64_t pending = 0;  // left-aligned
-        int count = 0;
-        auto emit = [&](uint32_t code) {
-            pending |= uint64_t(code) << (64 - count - Width);
-            count += Width;
-            if (count >= 32) {
-                Out.Put(uint32_t(pending >> 32), 32);
-                pending <<= 32;
-                count -= 32;
-            }
-        };
+        TCodeBuffer pending(Out);
+        auto emit = [&](uint32_t code) { pending.Put(code, Width); };
         size_t i = 0;
         if (prefix < 0 && n > 0) prefix = row[i++];
         for (; i < n; ++i) {
@@ -356,7 +347,7 @@ struct TLzwEncodeState {
             }
             prefix = int(byte);
         }
-        if (count) Out.Put(uint32_t(pending >> (64 - count)), count);
+        pending.Flush();
         Prefix = prefix;
     }
 };

@@ -79,14 +79,12 @@ class TRowSource {
 public:
     TRowSource(const TTIFFVars& v, std::span<uint8_t> data, size_t rowBytes, int pixels)
         : FV(v), FData(data), FRowBytes(rowBytes) {
-        if (v.FillOrder == 2 && v.Compression >= tcNone && v.Compression <= tcCcittT6)
+        if (v.FillOrder == 2 && (v.Compression == tcNone || TiffIsCcitt(v.Compression)))
             for (auto& b : FData) b = ReverseBits(b);
-        if (v.Compression >= tcCcittHuffman && v.Compression <= tcCcittT6) {
-            TCcittScheme scheme = v.Compression == tcCcittHuffman ? csHuffman
-                                  : v.Compression == tcCcittT4    ? csGroup3
-                                                                  : csGroup4;
+        if (TiffIsCcitt(v.Compression)) {
             FRow.resize(rowBytes + 8);
-            FCcitt = std::make_unique<TCcittDecoder>(FData.data(), FData.size(), pixels, scheme, v.T4Options & 1);
+            FCcitt = std::make_unique<TCcittDecoder>(FData.data(), FData.size(), pixels, TiffCcittScheme(v.Compression),
+                                                     v.T4Options & 1);
         } else if (v.Compression == tcPackBits) {
             FRow.resize(rowBytes + 8);
             FPackBits = std::make_unique<TPackBitsDecoder>(FData.data(), FData.size());
@@ -221,7 +219,7 @@ bool TTiffReader::ReadTags(const TTiffDirectory& d) {
         for (size_t i = 0; i < n && 2 * n + i < map.size(); ++i)
             FV.Palette[i] = CreateRGB(uint8_t(map[i] >> 8), uint8_t(map[n + i] >> 8), uint8_t(map[2 * n + i] >> 8));
     }
-    if (FV.Samples == 1 && FV.Bits == 1 && FV.Compression >= tcNone && FV.Compression <= tcCcittT6 && FV.Photometric == 2)
+    if (FV.Samples == 1 && FV.Bits == 1 && (FV.Compression == tcNone || TiffIsCcitt(FV.Compression)) && FV.Photometric == 2)
         FV.Photometric = 0;
     return true;
 }
@@ -482,7 +480,7 @@ void TTiffReader::Run(TIEBitmap& bitmap, int& pageCount, bool useStreamPosition,
     if (std::find(std::begin(kCompressions), std::end(kCompressions), FV.Compression) == std::end(kCompressions))
         return (void)Fail();
     if (!jpeg && !TiffLayoutSupported(FLayout)) return (void)Fail();
-    if (FV.Compression >= tcCcittHuffman && FV.Compression <= tcCcittT6 && !TiffIsBilevel(FLayout)) return (void)Fail();
+    if (TiffIsCcitt(FV.Compression) && !TiffIsBilevel(FLayout)) return (void)Fail();
     if (FV.Tiled && FV.Planar == 2 && FV.Samples > 1) return (void)Fail();  // refused before any allocation
 
     const TImagePixelFormat format = TiffIsBilevel(FLayout) && !jpeg ? ipf1Bit : ipf24RGB;

@@ -22,6 +22,7 @@ enum TTiffCompressionTag : int {
     tcNone = 1, tcCcittHuffman = 2, tcCcittT4 = 3, tcCcittT6 = 4, tcLzw = 5, tcOldJpeg = 6, tcJpeg = 7,
     tcPackBits = 32773,
 };
+inline bool TiffIsCcitt(int compression) { return compression >= tcCcittHuffman && compression <= tcCcittT6; }
 
 enum TTiffType : uint16_t {
     tyByte = 1, tyAscii = 2, tyShort = 3, tyLong = 4, tyRational = 5, tySByte = 6, tyUndefined = 7,

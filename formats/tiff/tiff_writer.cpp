@@ -67,12 +67,12 @@ private:
 
     const TIEBitmap* FSource = nullptr;
     TIEBitmap FWork;
-    bool FQuantized = false;
     TRGB FPalette[256]{};
     int FPaletteSize = 0;
     std::unique_ptr<TIEQuantizer> FQuantizer;
+    std::vector<uint8_t> FIndexes;  // one row's palette indexes
     TOutputClass FClass = ocRgb;
-    uint16_t FCompression = 1;
+    uint16_t FCompression = tcNone;
     int FBits = 8;
     bool FPredictor = false;
     TTiffLzwCompressor FLzw = nullptr;
@@ -145,7 +145,6 @@ void TTiffWriter::PrepareBitmap(const TIEBitmap& bitmap) {
     if (FParams.SamplesPerPixel == 1 && ((bits >= 2 && bits <= 8) || bits == 16) && FSource->PixelFormat() == ipf24RGB) {
         FPaletteSize = std::min(1 << bits, 256);
         FQuantizer = std::make_unique<TIEQuantizer>(*FSource, FPalette, FPaletteSize);
-        FQuantized = true;
         if (FParams.TiffCompression != 5 && FParams.TiffCompression != 8) FParams.TiffCompression = 0;
         if (FQuantizer->IsGrayScale()) {
             FParams.TiffPhotometric = 1;
@@ -170,17 +169,16 @@ void TTiffWriter::Normalise() {
     if (p.TiffPhotometric == 6 && p.TiffCompression != 7) p.TiffPhotometric = 2;
 
     if (FSource->PixelFormat() == ipf1Bit) FClass = ocBilevel;
-    else if (FQuantized) FClass = p.TiffPhotometric == 3 ? ocPalette : ocGrey;
+    else if (FQuantizer) FClass = p.TiffPhotometric == 3 ? ocPalette : ocGrey;
     else if (p.TiffCompression == 7) FClass = ocYCbCr;
     else if (p.TiffPhotometric == 5) FClass = ocCmyk;
     else if (p.TiffPhotometric == 7) FClass = ocLab;
     else FClass = ocRgb;
     if (FClass == ocCmyk) p.SamplesPerPixel = 4;
-    FBits = FQuantized ? p.BitsPerSample : 8;
+    FBits = FQuantizer ? p.BitsPerSample : 8;
 
-    FCompression = p.TiffCompression < std::size(kCompressionTags) ? kCompressionTags[p.TiffCompression] : 1;
-    const bool ccitt = FCompression >= 2 && FCompression <= 4;
-    if (ccitt && FClass != ocBilevel) FCompression = 1;
+    FCompression = p.TiffCompression < std::size(kCompressionTags) ? kCompressionTags[p.TiffCompression] : uint16_t(tcNone);
+    if (TiffIsCcitt(FCompression) && FClass != ocBilevel) FCompression = tcNone;
     if (FCompression == tcJpeg && FClass == ocBilevel) FCompression = tcNone;
     if (FCompression == tcLzw) {
         FLzw = p.TiffLzwCompressor ? p.TiffLzwCompressor : IEGlobalLzwSlots().TiffCompressor;
@@ -207,10 +205,9 @@ bool TTiffWriter::WriteBilevel() {
     const int w = FSource->Width(), h = FSource->Height();
     const size_t rowBytes = size_t(w + 7) / 8;
     std::vector<uint8_t> row(rowBytes + 8);
-    if (FCompression >= 2 && FCompression <= 4) {
+    if (TiffIsCcitt(FCompression)) {
         TBitWriter bits(FStream);
-        TCcittScheme scheme = FCompression == tcCcittHuffman ? csHuffman : FCompression == tcCcittT4 ? csGroup3 : csGroup4;
-        TCcittEncoder encoder(bits, w, scheme, FParams.TiffCompression == 3);
+        TCcittEncoder encoder(bits, w, TiffCcittScheme(FCompression), FParams.TiffCompression == 3);
         for (int y = 0; y < h && bits.Ok(); ++y) {
             FProgress.Report(int(int64_t(y) * 100 / h));
             if (FProgress.Aborted()) return false;
@@ -253,8 +250,10 @@ void TTiffWriter::MakeColourRow(int y, std::vector<uint8_t>& row) {
     case ocPalette: {
         std::memset(out, 0, row.size());
         const int max = (1 << FBits) - 1;
+        FIndexes.resize(size_t(w));
+        FQuantizer->MapRow(src, w, FIndexes.data());
         for (int x = 0; x < w; ++x) {
-            int index = FQuantizer->MapColor(src[x]);
+            const int index = FIndexes[size_t(x)];
             int v = FClass == ocPalette ? index : (FPalette[index].r * std::min(max, 255) + 127) / 255;
             if (FBits == 16) IEPutLE16(out + 2 * x, uint32_t(FPalette[index].r) * 257);
             else if (FBits == 8) out[x] = uint8_t(v);
@@ -338,7 +337,7 @@ int TTiffWriter::Run(bool append, const TIEBitmap& bitmap) {
     Short(ttCompression, {FCompression});
     uint16_t photometric = 2;
     switch (FClass) {
-    case ocBilevel: photometric = FCompression >= 2 && FCompression <= 4 ? 0 : 1; break;
+    case ocBilevel: photometric = TiffIsCcitt(FCompression) ? 0 : 1; break;
     case ocGrey: photometric = 1; break;
     case ocPalette: photometric = 3; break;
     case ocCmyk: photometric = 5; break;

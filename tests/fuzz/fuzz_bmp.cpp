@@ -11,10 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (c.WorthWriting()) {
         TMemoryStream out;
         WriteBmp({out, c.bitmap, c.params, c.progress});
-        CheckRoundTrip(
-            c.bitmap,
-            [](TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WriteBmp({s, b, p, r}); },
-            [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { ReadBmp({s, b, p, r, /*paramsOnly=*/false, s.Size()}); });
+        CheckRoundTrip(c.bitmap, WriteBmp, ReadBmp);
     }
     return 0;
 }

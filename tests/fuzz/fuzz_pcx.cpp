@@ -11,10 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (c.WorthWriting()) {
         TMemoryStream out;
         WritePcx({out, c.bitmap, c.params, c.progress});
-        CheckRoundTrip(
-            c.bitmap,
-            [](TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WritePcx({s, b, p, r}); },
-            [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { ReadPcx({s, b, p, r, /*paramsOnly=*/false, s.Size()}); });
+        CheckRoundTrip(c.bitmap, WritePcx, ReadPcx);
     }
     return 0;
 }

@@ -11,13 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<TIEBitmap> mask;
     ReadPng({in, c.bitmap, c.params, c.progress, /*paramsOnly=*/false, 0, &mask});
     if (c.WorthWriting()) {
-        CheckRoundTrip(
-            c.bitmap,
-            [](TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WritePng({s, b, p, r}); },
-            [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) {
-                std::unique_ptr<TIEBitmap> backMask;
-                ReadPng({s, b, p, r, /*paramsOnly=*/false, 0, &backMask});
-            });
+        CheckRoundTrip(c.bitmap, WritePng, [](const TReadArgs& a) { ReadPng(a); });
         TMemoryStream out;
         c.bitmap.ConvertTo(ipf24RGB);
         WritePng({out, c.bitmap, c.params, c.progress, mask.get()});

@@ -12,10 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (c.WorthWriting()) {
         TMemoryStream out;
         WritePxm({out, c.bitmap, c.params, c.progress});
-        CheckRoundTrip(
-            c.bitmap,
-            [](TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WritePxm({s, b, p, r}); },
-            [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { ReadPxm({s, b, p, r, /*paramsOnly=*/false}); });
+        CheckRoundTrip(c.bitmap, WritePxm, ReadPxm);
     }
     return 0;
 }

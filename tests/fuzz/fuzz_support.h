@@ -2,6 +2,7 @@
 // What every fuzz target sets up: a parameter record with a small pixel limit (hostile sizes
 // stay fast), the program's LZW routines, and a progress record with its abort flag; and the
 // round trip the lossless formats must survive.
+#include "formats/core/codec_args.h"
 #include "formats/core/ie_bitmap.h"
 #include "formats/core/ie_stream.h"
 #include "formats/core/io_params.h"
@@ -50,7 +51,8 @@ inline bool SameBitmap(const TIEBitmap& a, const TIEBitmap& b)
 // For the lossless formats: a picture the reader decoded, written again as 24-bit colour (or as
 // 1 bit when it decoded to 1 bit) with the format's defaults otherwise, must read back as the
 // same picture. A writer may refuse a picture (a size its header cannot hold); anything else
-// stops the process, which the fuzzer and the corpus replay both report.
+// stops the process, which the fuzzer and the corpus replay both report. write and read take
+// the codec arguments; the read is given the whole stream and asked for a mask.
 template <class TWrite, class TRead>
 void CheckRoundTrip(const TIEBitmap& decoded, TWrite write, TRead read, void (*adjust)(TIOParamsVals&) = nullptr)
 {
@@ -65,7 +67,7 @@ void CheckRoundTrip(const TIEBitmap& decoded, TWrite write, TRead read, void (*a
     if (adjust) adjust(params);
     test_support::TTestProgress writing;
     TMemoryStream out;
-    write(out, picture, params, writing.Rec);
+    write(TWriteArgs{out, picture, params, writing.Rec});
     if (writing.Aborting) return;
     const std::vector<uint8_t> bytes = out.Bytes();
     TMemoryStream in(bytes.data(), bytes.size());
@@ -73,7 +75,8 @@ void CheckRoundTrip(const TIEBitmap& decoded, TWrite write, TRead read, void (*a
     TIOParamsVals backParams;
     backParams.SetDefaultParams();
     test_support::TTestProgress reading;
-    read(in, back, backParams, reading.Rec);
+    std::unique_ptr<TIEBitmap> backMask;
+    read(TReadArgs{in, back, backParams, reading.Rec, /*paramsOnly=*/false, in.Size(), &backMask});
     if (reading.Aborting || !SameBitmap(picture, back)) {
         std::fprintf(stderr, "round trip changed the picture: %dx%d %s, read back %s %dx%d\n", picture.Width(),
                      picture.Height(), bilevel ? "1-bit" : "24-bit", reading.Aborting ? "failed," : "as",

@@ -12,10 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (c.WorthWriting()) {
         TMemoryStream out;
         WriteTga({out, c.bitmap, c.params, c.progress});
-        CheckRoundTrip(
-            c.bitmap,
-            [](TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WriteTga({s, b, p, r}); },
-            [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { ReadTga({s, b, p, r, /*paramsOnly=*/false, s.Size()}); });
+        CheckRoundTrip(c.bitmap, WriteTga, ReadTga);
     }
     return 0;
 }

@@ -1,7 +1,6 @@
 // libFuzzer target: the TIFF reader (first two pages), then the writer over what it decoded, and
 // the lossless round trip (LZW-coded).
 #include "formats/tiff/tiff.h"
-#include "formats/tiff/tiff_tags.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -15,13 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         pageCount = ReadTiff({in, c.bitmap, c.params, c.progress, /*paramsOnly=*/false, 0, &mask});
         if (c.WorthWriting()) {
             CheckRoundTrip(
-                c.bitmap,
-                [](TStream& s, const TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) { WriteTiff({s, b, p, r}); },
-                [](TStream& s, TIEBitmap& b, TIOParamsVals& p, TProgressRec& r) {
-                    std::unique_ptr<TIEBitmap> backMask;
-                    ReadTiff({s, b, p, r, /*paramsOnly=*/false, 0, &backMask});
-                },
-                [](TIOParamsVals& p) { p.TiffCompression = tcLzw; });
+                c.bitmap, [](const TWriteArgs& a) { WriteTiff(a); }, [](const TReadArgs& a) { ReadTiff(a); },
+                [](TIOParamsVals& p) { p.TiffCompression = 5; });  // LZW, in the parameter's numbering
             TMemoryStream out;
             c.bitmap.ConvertTo(ipf24RGB);
             WriteTiff({out, c.bitmap, c.params, c.progress});

@@ -13,10 +13,11 @@ struct TPcxFixture : ::testing::Test {
     void SetUp() override {
         params.SetDefaultParams();
     }
-    bool Read(const std::vector<uint8_t>& bytes, bool paramsOnly = false) {
+    // sizeKnown false reads with the data size left unknown (0).
+    bool Read(const std::vector<uint8_t>& bytes, bool paramsOnly = false, bool sizeKnown = true) {
         TMemoryStream stream = StreamOf(bytes);
         progress.Aborting = false;
-        ReadPcx({stream, bitmap, params, progress, paramsOnly, stream.Size()});
+        ReadPcx({stream, bitmap, params, progress, paramsOnly, sizeKnown ? stream.Size() : 0});
         return !progress.Aborting;
     }
     std::vector<uint8_t> Write(TIEBitmap& source) {
@@ -187,6 +188,19 @@ TEST_F(TPcxFixture, WriterKinds) {
     ASSERT_TRUE(Read(bytes));
     EXPECT_EQ(bitmap.PixelFormat(), ipf1Bit);
     EXPECT_EQ(ToRgb(bitmap), ToRgb(mono));
+
+    // 256 colours: the palette trails the rows, and is found also when the caller does not
+    // know the data's size.
+    TIEBitmap colour;
+    Fill24(colour, 7, 3, [](int x, int y) { return CreateRGB(uint8_t(x * 30), uint8_t(y * 80), uint8_t(200 - x)); });
+    params.BitsPerSample = 8;
+    params.SamplesPerPixel = 1;
+    bytes = Write(colour);
+    for (const bool sizeKnown : {true, false}) {
+        SCOPED_TRACE(sizeKnown);
+        ASSERT_TRUE(Read(bytes, false, sizeKnown));
+        EXPECT_EQ(ToRgb(bitmap), ToRgb(colour));
+    }
 
     // Any other product writes the header only.
     params.BitsPerSample = 5;

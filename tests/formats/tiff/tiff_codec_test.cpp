@@ -133,8 +133,6 @@ TEST(Ccitt, EverySchemeRoundTripsLongAndShortRuns) {
 }
 }  // namespace
 
-// Every width from 0 to 40 covers the vector body and each tail length; the bytes after the
-// row must stay untouched.
 // Bits past the data read as zero, and a row's last code can be completed by them: horizontal
 // mode 001, white 5 (1100), black 3 (10) needs nine bits, one more than a byte holds.
 TEST(Ccitt, RowRunningPastTheDataFails) {
@@ -175,6 +173,8 @@ TEST(Ccitt, FindChangesMatchesAPixelScan) {
     }
 }
 
+// Every width from 0 to 40 covers the vector body and each tail length; the bytes after the
+// row must stay untouched.
 TEST(TiffRowHelpers, RedBlueSwapAndPredictorMatchPlainLoops) {
     constexpr size_t kGuard = 32;
     for (int width = 0; width <= 40; ++width) {
