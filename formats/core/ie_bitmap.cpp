@@ -270,3 +270,12 @@ bool IEIsGreyImage(const TIEBitmap& bitmap)
     }
     return true;
 }
+
+bool IEIsOpaqueMask(const TIEBitmap& mask)
+{
+    for (int32_t y = 0; y < mask.Height(); ++y) {
+        const uint8_t* row = mask.ScanLine(y);
+        if (std::any_of(row, row + mask.Width(), [](uint8_t a) { return a != 255; })) return false;
+    }
+    return true;
+}

@@ -111,3 +111,6 @@ void IERowToRGB(const TIEBitmap& bitmap, int32_t y, TRGB* out);
 
 // Whether every pixel of an ipf24RGB bitmap has equal red, green and blue.
 bool IEIsGreyImage(const TIEBitmap& bitmap);
+
+// Whether a transparency mask (ipf8Gray, 255 opaque) hides nothing.
+bool IEIsOpaqueMask(const TIEBitmap& mask);

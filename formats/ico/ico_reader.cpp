@@ -65,15 +65,6 @@ void ComposeOver(TIEBitmap& bitmap, const TIEBitmap& mask, const TRGB& backgroun
     }
 }
 
-bool IsOpaque(const TIEBitmap& mask)
-{
-    for (int y = 0; y < mask.Height(); ++y) {
-        const uint8_t* row = mask.ScanLine(y);
-        if (std::any_of(row, row + mask.Width(), [](uint8_t a) { return a != 255; })) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void ReadIcon(const TReadArgs& args, bool cursor)
@@ -153,7 +144,7 @@ void ReadIcon(const TReadArgs& args, bool cursor)
         mask = EntryMask(data, width, height, bits, int(colourStart));
     }
     if (progress.Aborted() || args.ParamsOnly) return;
-    if (mask && IsOpaque(*mask)) mask.reset();
+    if (mask && IEIsOpaqueMask(*mask)) mask.reset();
     if (!mask) return;
     if (args.Mask) *args.Mask = std::move(mask);
     else ComposeOver(args.Bitmap, *mask, background);

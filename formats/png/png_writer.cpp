@@ -14,16 +14,6 @@ enum TPngOutput { poGrey1, poGrey, poPalette, poRGB, poRGBA };
 // Row filter by PngFilter; other values leave libpng's own choice.
 constexpr int IEPngFilters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_PAETH};
 
-bool UniformlyOpaque(const TIEBitmap& mask)
-{
-    for (int y = 0; y < mask.Height(); ++y) {
-        const uint8_t* row = mask.ScanLine(y);
-        if (std::any_of(row, row + mask.Width(), [](uint8_t v) { return v != 255; }))
-            return false;
-    }
-    return true;
-}
-
 // Palette depths libpng accepts: 1, 2, 4, 8.
 int PaletteDepth(int bits)
 {
@@ -190,7 +180,7 @@ void WritePng(const TWriteArgs& args)
         return;
     }
     const bool alpha = mask && mask->Width() == working.Width() && mask->Height() == working.Height() &&
-                       !UniformlyOpaque(*mask);
+                       !IEIsOpaqueMask(*mask);
     TPngPlan plan;
     PlanOutput(working, params, alpha, plan);
 
