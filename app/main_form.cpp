@@ -605,6 +605,11 @@ void TForm1::SetStatusText(const QString& text)
     StatusPanel->setText(text);
 }
 
+void TForm1::SetDocumentTitle(const QString& name)
+{
+    setWindowTitle(QStringLiteral("Numerak! 3.0 : ") + name);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);

@@ -205,6 +205,8 @@ public:
     QLabel* StatusPanel;
     QString StatusText() const;
     void SetStatusText(const QString& text);
+    // The window's caption for a document: "Numerak! 3.0 : " followed by its name or path.
+    void SetDocumentTitle(const QString& name);
 
     TImageList ImageList1;
 

@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString CaptionPrefix = QStringLiteral("Numerak! 3.0 : ");
-
 QString SizeText(int width, int height)
 {
     return QStringLiteral(" / Longueur: ") + QString::number(width) + QStringLiteral(" pixels") + QStringLiteral(" / Largeur: ") +
@@ -66,7 +64,7 @@ void TForm1::Ouvrir1_oldClick()
         return;
     }
 
-    setWindowTitle(CaptionPrefix + path);
+    SetDocumentTitle(path);
     SetDocumentCaption(PageControl2->currentIndex(), QFileInfo(path).fileName());
     // The command column puts the track bar at 0 before the view fits, so fitting stays on.
     ApplyCommandState(TCommandEvent::ceOpen);
