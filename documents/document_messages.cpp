@@ -49,3 +49,9 @@ QString LoadFailureReason(const QString& path, bool english)
     return english ? QString("the file is not a readable %1 file.").arg(name)
                    : QString("le fichier n'est pas un fichier %1 lisible.").arg(name);
 }
+
+QString SizeStatusText(int width, int height)
+{
+    return QStringLiteral(" / Longueur: ") + QString::number(width) + QStringLiteral(" pixels") + QStringLiteral(" / Largeur: ") +
+           QString::number(height) + QStringLiteral(" pixels");
+}

@@ -9,3 +9,6 @@ QString LoadIncompleteMessage(const QString& path, bool english);
 QString SaveFailedMessage(const QString& path, bool english);
 // Why a reader produced no image of path.
 QString LoadFailureReason(const QString& path, bool english);
+
+// The size part of the status line: " / Longueur: <width> pixels / Largeur: <height> pixels".
+QString SizeStatusText(int width, int height);

@@ -20,12 +20,6 @@
 
 namespace {
 
-QString SizeText(int width, int height)
-{
-    return QStringLiteral(" / Longueur: ") + QString::number(width) + QStringLiteral(" pixels") + QStringLiteral(" / Largeur: ") +
-           QString::number(height) + QStringLiteral(" pixels");
-}
-
 // Hides the progress bar however save all ends.
 struct TProgressBarReset {
     QProgressBar* Bar;
@@ -72,7 +66,7 @@ void TForm1::Ouvrir1_oldClick()
     LastImageWidth = io.Params.Width;
     LastImageHeight = io.Params.Height;
     SetStatusText(QString::fromStdString(GetFormatDescription(io.Params)) + QStringLiteral(" / ") + QString::number(io.Params.DpiX) +
-                  QStringLiteral(" dpi") + SizeText(io.Params.Width, io.Params.Height));
+                  QStringLiteral(" dpi") + SizeStatusText(io.Params.Width, io.Params.Height));
     ApplyTwoOrMoreRule();
     if (io.Aborting) Dialogs().MessageDlg(LoadIncompleteMessage(path, english), TMsgDlgType::mtWarning, mbOK);
 }
