@@ -3,7 +3,7 @@
 
 #include <QString>
 
-// Language index 1 is English; anything else French.
+// english picks the English text, as the language setting says (IsEnglish).
 QString LoadFailedMessage(const QString& path, const QString& reason, bool english);
 QString LoadIncompleteMessage(const QString& path, bool english);
 QString SaveFailedMessage(const QString& path, bool english);
