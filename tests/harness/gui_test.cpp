@@ -7,6 +7,8 @@
 #include "tests/support/application.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTabWidget>
 
 void TGuiTest::SetUp()
@@ -38,6 +40,17 @@ std::unique_ptr<TForm1> TGuiTest::CreateForm()
 void Call(TForm1& form, void (TForm1::*handler)())
 {
     Guarded([&] { (form.*handler)(); });
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeout.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 bool RequestClose(TForm1& form)
