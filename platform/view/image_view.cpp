@@ -40,7 +40,6 @@ TImageView::~TImageView() = default;
 
 TImageIO& TImageView::IO()
 {
-    FDocument->OnProgress = OnProgress;  // taken when the component is created
     return FDocument->IO();
 }
 
