@@ -16,6 +16,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TImageView;
 
@@ -48,6 +50,8 @@ void Call(TForm1& form, void (TForm1::*handler)());
 bool RequestClose(TForm1& form);
 // Captions of the document tabs, in order.
 QStringList TabCaptions(const TForm1& form);
+// Writes values (name, text) under the program's settings key, as an earlier run leaves them.
+void StoreSettings(const std::vector<std::pair<QString, QString>>& values);
 // Lets events through until done() holds or timeout has passed; whether done() held.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Adds a document as the open, paste and scan commands do; modified when asked.

@@ -1,7 +1,6 @@
 #include "tests/harness/gui_test.h"
 
 #include "platform/controls/radio_group.h"
-#include "platform/registry/registry.h"
 #include "platform/skins/menu_effects.h"
 #include "platform/skins/skins.h"
 #include "platform/skins/te_form.h"
@@ -17,13 +16,6 @@
 #include <QToolButton>
 
 namespace {
-void StoreSettings(const std::vector<std::pair<QString, QString>>& values)
-{
-    TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Numerak!"), true));
-    for (const auto& [name, value] : values) registry.WriteString(name, value);
-}
-
 void ChooseTheme(TForm1& form, int index)
 {
     form.themes->setCurrentIndex(index);
