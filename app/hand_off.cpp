@@ -13,8 +13,6 @@
 #include <QUrl>
 
 namespace {
-const QString CaptionPrefix = QStringLiteral("Numerak! 3.0 : ");
-
 // One path per dropped file, or per non-empty line of dropped text.
 QStringList DroppedLines(const QMimeData& data)
 {
@@ -58,7 +56,7 @@ void TForm1::UOTextTarget1Drop(QObject*, const QStringList& Lines)
         TImageView* view = FLastView;
         try {
             view->IO().LoadFromFile(line.toStdString());
-            setWindowTitle(CaptionPrefix + line);
+            SetDocumentTitle(line);
             TrackBar1->setValue(0);
             view->SetAutoFit(true);
         } catch (...) {

@@ -33,7 +33,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -603,6 +602,11 @@ QString TForm1::StatusText() const
 void TForm1::SetStatusText(const QString& text)
 {
     StatusPanel->setText(text);
+}
+
+void TForm1::SetDocumentTitle(const QString& name)
+{
+    setWindowTitle(QStringLiteral("Numerak! 3.0 : ") + name);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)

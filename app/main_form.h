@@ -28,7 +28,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
@@ -37,7 +36,6 @@ class QSlider;
 class QStatusBar;
 class QTabWidget;
 class QToolButton;
-class QTreeView;
 class TDdeServerConv;
 class TIETWainParams;
 class TImageView;
@@ -205,6 +203,8 @@ public:
     QLabel* StatusPanel;
     QString StatusText() const;
     void SetStatusText(const QString& text);
+    // The window's caption for a document: "Numerak! 3.0 : " followed by its name or path.
+    void SetDocumentTitle(const QString& name);
 
     TImageList ImageList1;
 

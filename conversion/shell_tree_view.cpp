@@ -10,6 +10,15 @@
 
 #include <utility>
 
+namespace {
+// The folder's clean absolute path; empty when path names no folder.
+QString FolderPath(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isDir()) return {};
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+}  // namespace
+
 TShellTreeView::TShellTreeView(QWidget* parent) : QTreeView(parent)
 {
     header()->hide();
@@ -78,10 +87,11 @@ QString TShellTreeView::Path() const
 
 bool TShellTreeView::SetPath(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isDir()) return false;
+    const QString folder = FolderPath(path);
+    if (folder.isEmpty()) return false;
     // An explicit choice replaces the one kept for later.
     FPendingPath.clear();
-    const QModelIndex index = Model()->index(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QModelIndex index = Model()->index(folder);
     if (!index.isValid()) return false;
     setCurrentIndex(index);
     scrollTo(index);
@@ -93,8 +103,8 @@ void TShellTreeView::SetPathWhenShown(const QString& path)
 {
     if (FModel) {
         SetPath(path);
-    } else if (!path.isEmpty() && QFileInfo(path).isDir()) {
-        FPendingPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    } else if (const QString folder = FolderPath(path); !folder.isEmpty()) {
+        FPendingPath = folder;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "documents/document_messages.h"
 
+#include "documents/image_file_dialogs.h"
 #include "formats/imageio/format_table.h"
 
 QString LoadFailedMessage(const QString& path, const QString& reason, bool english)
@@ -25,13 +26,6 @@ QString SaveFailedMessage(const QString& path, bool english)
 
 namespace {
 
-// Formats users may expect to open but that have no row in the format table.
-struct TUnsupportedFormat {
-    const char* Extension;
-    const char* Name;
-};
-constexpr TUnsupportedFormat kUnsupportedWithoutRow[] = {{".avi", "Video for Windows (AVI)"}};
-
 QString NotSupported(const QString& name, bool english)
 {
     return english ? QString("the %1 format is not supported.").arg(name)
@@ -47,11 +41,17 @@ QString LoadFailureReason(const QString& path, bool english)
     // A format the program knows by name but cannot read is named, so that the user does not
     // take the file for a damaged one.
     if (row && !IECanRead(*row)) return NotSupported(QString::fromStdString(row->FullName), english);
-    for (const TUnsupportedFormat& format : kUnsupportedWithoutRow)
-        if (extension == format.Extension) return NotSupported(QString::fromUtf8(format.Name), english);
+    // The open dialog offers AVI, which no reader handles.
+    if (extension == std::string(".") + VideoExtension) return NotSupported(QString::fromUtf8(VideoFormatName), english);
     if (!row)
         return english ? QString("no reader handles this file type.") : QString("aucun lecteur ne gère ce type de fichier.");
     const QString name = QString::fromStdString(row->FullName);
     return english ? QString("the file is not a readable %1 file.").arg(name)
                    : QString("le fichier n'est pas un fichier %1 lisible.").arg(name);
+}
+
+QString SizeStatusText(int width, int height)
+{
+    return QStringLiteral(" / Longueur: ") + QString::number(width) + QStringLiteral(" pixels") + QStringLiteral(" / Largeur: ") +
+           QString::number(height) + QStringLiteral(" pixels");
 }

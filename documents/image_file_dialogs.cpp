@@ -63,9 +63,9 @@ QString OpenImageFilter()
         all << extensions;
         entries << QString("%1 (%2) (%3)").arg(QString::fromStdString(row->FullName), extensions.join(';').toUpper(), Patterns(extensions));
     }
-    all << "avi";
+    all << VideoExtension;
     entries.prepend(QString("All graphics (%1)").arg(Patterns(all)));
-    entries << "Video for Windows (AVI) (*.avi)";
+    entries << QString("%1 (%2)").arg(VideoFormatName, Patterns({VideoExtension}));
     return entries.join(";;");
 }
 

@@ -9,6 +9,10 @@
 #include <QString>
 #include <optional>
 
+// Offered by the open dialog although the format table has no row for it: AVI video.
+inline constexpr const char* VideoExtension = "avi";
+inline constexpr const char* VideoFormatName = "Video for Windows (AVI)";
+
 // "All graphics", one entry per readable format of the format table, then AVI.
 QString OpenImageFilter();
 // The file types of the save dialog that can be written, in their order.

@@ -20,14 +20,6 @@
 
 namespace {
 
-const QString CaptionPrefix = QStringLiteral("Numerak! 3.0 : ");
-
-QString SizeText(int width, int height)
-{
-    return QStringLiteral(" / Longueur: ") + QString::number(width) + QStringLiteral(" pixels") + QStringLiteral(" / Largeur: ") +
-           QString::number(height) + QStringLiteral(" pixels");
-}
-
 // Hides the progress bar however save all ends.
 struct TProgressBarReset {
     QProgressBar* Bar;
@@ -66,7 +58,7 @@ void TForm1::Ouvrir1_oldClick()
         return;
     }
 
-    setWindowTitle(CaptionPrefix + path);
+    SetDocumentTitle(path);
     SetDocumentCaption(PageControl2->currentIndex(), QFileInfo(path).fileName());
     // The command column puts the track bar at 0 before the view fits, so fitting stays on.
     ApplyCommandState(TCommandEvent::ceOpen);
@@ -74,7 +66,7 @@ void TForm1::Ouvrir1_oldClick()
     LastImageWidth = io.Params.Width;
     LastImageHeight = io.Params.Height;
     SetStatusText(QString::fromStdString(GetFormatDescription(io.Params)) + QStringLiteral(" / ") + QString::number(io.Params.DpiX) +
-                  QStringLiteral(" dpi") + SizeText(io.Params.Width, io.Params.Height));
+                  QStringLiteral(" dpi") + SizeStatusText(io.Params.Width, io.Params.Height));
     ApplyTwoOrMoreRule();
     if (io.Aborting) Dialogs().MessageDlg(LoadIncompleteMessage(path, english), TMsgDlgType::mtWarning, mbOK);
 }

@@ -2,6 +2,7 @@
 
 #include "app/main_form.h"
 
+#include "documents/document_messages.h"
 #include "platform/proc/image_proc.h"
 #include "platform/view/image_view.h"
 
@@ -122,8 +123,7 @@ void TForm1::Coller1_oldClick()
     FLastView->SetModified(true);
     LastImageWidth = picture.width();
     LastImageHeight = picture.height();
-    SetStatusText(QStringLiteral("Image copiée / Longueur: ") + QString::number(picture.width()) + QStringLiteral(" pixels") +
-                  QStringLiteral(" / Largeur: ") + QString::number(picture.height()) + QStringLiteral(" pixels"));
+    SetStatusText(QStringLiteral("Image copiée") + SizeStatusText(picture.width(), picture.height()));
     ApplyCommandState(TCommandEvent::cePaste);
     ApplyTwoOrMoreRule();
 }

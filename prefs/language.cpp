@@ -105,16 +105,10 @@ int ItemIndexOf(const QComboBox* list, const TTranslation& row)
     default: return row.Item;
     }
 }
-}  // namespace
 
-bool IsEnglish(const TForm1& form)
+// The text of row's property on control.
+QString TextOf(QObject* control, const TTranslation& row)
 {
-    return form.langage->ItemIndex() != 0;
-}
-
-QString ControlText(const TForm1& form, const TTranslation& row)
-{
-    QObject* control = ControlOf(form, row);
     switch (row.Property) {
     case TTextProperty::Caption:
         if (std::optional<QString> caption = CaptionOf(control)) return *caption;
@@ -136,12 +130,23 @@ QString ControlText(const TForm1& form, const TTranslation& row)
     }
     Unsupported(row);
 }
+}  // namespace
+
+bool IsEnglish(const TForm1& form)
+{
+    return form.langage->ItemIndex() != 0;
+}
+
+QString ControlText(const TForm1& form, const TTranslation& row)
+{
+    return TextOf(ControlOf(form, row), row);
+}
 
 void SetControlText(TForm1& form, const TTranslation& row, const QString& text)
 {
-    // Unchanged texts are not written again: an editable list would re-run its change handler.
-    if (ControlText(form, row) == text) return;
     QObject* control = ControlOf(form, row);
+    // Unchanged texts are not written again: an editable list would re-run its change handler.
+    if (TextOf(control, row) == text) return;
     switch (row.Property) {
     case TTextProperty::Caption: return SetCaption(control, text, row);
     case TTextProperty::Hint: return SetHint(static_cast<QWidget*>(control), text);

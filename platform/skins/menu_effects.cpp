@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QPolygon>
 #include <QRegion>
 #include <QVariantAnimation>
@@ -45,7 +46,6 @@ TMenuEffects::TMenuEffects(const QList<QMenu*>& menus, QObject* parent) : QObjec
 
 void TMenuEffects::Watch(QMenu* menu)
 {
-    FMenus.append(menu);
     menu->installEventFilter(this);
     for (QAction* action : menu->actions())
         if (QMenu* submenu = action->menu()) Watch(submenu);

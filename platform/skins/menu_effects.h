@@ -4,9 +4,8 @@
 // shows on the next opening. Window opacity needs a compositing desktop; without one the menus
 // open opaque, and the animation still reveals them.
 
-#include <QObject>
 #include <QList>
-#include <QPointer>
+#include <QObject>
 
 class QMenu;
 
@@ -42,5 +41,4 @@ protected:
 private:
     void Watch(QMenu* menu);
     void Open(QMenu* menu);
-    QList<QPointer<QMenu>> FMenus;
 };

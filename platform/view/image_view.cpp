@@ -14,10 +14,6 @@ namespace {
 constexpr int kAntsInterval = 120;  // ms between two steps of the selection's dashes
 constexpr int kFrameMargin = 2;     // pixels around a selection that its frame may touch
 
-} // namespace
-
-namespace {
-
 TRGB ToRgb(const QColor& c) { return CreateRGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())); }
 
 }  // namespace
@@ -44,7 +40,6 @@ TImageView::~TImageView() = default;
 
 TImageIO& TImageView::IO()
 {
-    FDocument->OnProgress = OnProgress;  // taken when the component is created
     return FDocument->IO();
 }
 

@@ -38,8 +38,6 @@ public:
     int& Tag;
     bool IsModified() const { return Tag == 1; }
     void SetModified(bool modified) { Tag = modified ? 1 : 0; }
-    // Progress handler handed to the view's own I/O component when it is created.
-    std::function<void(void* sender, int percent)> OnProgress;
     // Every mouse press, before the view acts on it (sender, button, position in the view).
     std::function<void(TImageView* sender, Qt::MouseButton button, QPoint position)> OnMouseDown;
 

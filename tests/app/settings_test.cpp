@@ -14,14 +14,6 @@
 #include <QStandardPaths>
 
 namespace {
-void WriteSettings(const std::vector<std::pair<QString, QString>>& values)
-{
-    TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Numerak!"), true));
-    for (const auto& [name, value] : values) registry.WriteString(name, value);
-    registry.CloseKey();
-}
-
 QString Stored(const QString& name)
 {
     TRegistry registry;
@@ -85,7 +77,7 @@ TEST_F(SettingsTest, FirstStartKeepsTheDesignValuesAndStillOffersAClose)
 
 TEST_F(SettingsTest, AKeyWithoutValuesChecksTheScannerOption)
 {
-    WriteSettings({});
+    StoreSettings({});
     auto form = CreateForm();
     EXPECT_TRUE(form->activation->isChecked());
 }
@@ -99,9 +91,9 @@ TEST_F(SettingsTest, BadGeometryValuesAreIgnoredAndTheRestIsRead)
                  {"Position verticale", "12.5"}};
     for (const auto& c : cases) {
         QDir(RegistryDir()).removeRecursively();
-        WriteSettings({{"Largeur", "800"}, {"Hauteur", "650"}, {"Position horizontale", "5"},
+        StoreSettings({{"Largeur", "800"}, {"Hauteur", "650"}, {"Position horizontale", "5"},
                        {"Position verticale", "6"}, {"Langue", "1"}, {"Transparence", "90"}});
-        WriteSettings({{QString::fromUtf8(c.Name), QString::fromUtf8(c.Value)}});
+        StoreSettings({{QString::fromUtf8(c.Name), QString::fromUtf8(c.Value)}});
         auto form = CreateForm();
         const QRect expected(QString::fromUtf8(c.Name) == "Position horizontale" ? 0 : 5,
                              QString::fromUtf8(c.Name) == "Position verticale" ? 0 : 6,
@@ -115,7 +107,7 @@ TEST_F(SettingsTest, BadGeometryValuesAreIgnoredAndTheRestIsRead)
 
 TEST_F(SettingsTest, ANonTextValueIsIgnored)
 {
-    WriteSettings({{"Transparence", "90"}});
+    StoreSettings({{"Transparence", "90"}});
     {
         TRegistry registry;
         registry.OpenKey(QStringLiteral("\\Software\\Numerak!"), false);
@@ -137,7 +129,7 @@ TEST_F(SettingsTest, DefaultFormatMatchesOnlyTheFiveTexts)
     } cases[] = {{"tif", 0, 2}, {"bmp", 1, 5}, {"jpeg", 2, 1}, {"png", 3, 4}, {"gif", 4, 12},
                  {"jpg", -1, 5}, {"TIF", -1, 5}, {"", -1, 5}};
     for (const auto& c : cases) {
-        WriteSettings({{"Format par défaut", c.Stored}});
+        StoreSettings({{"Format par défaut", c.Stored}});
         auto form = CreateForm();
         EXPECT_EQ(form->formats->ItemIndex(), c.Item) << c.Stored;
         EXPECT_EQ(form->SaveImageDialog1.FilterIndex, c.FilterIndex) << c.Stored;
@@ -154,7 +146,7 @@ TEST_F(SettingsTest, DefaultFormatMatchesOnlyTheFiveTexts)
 
 TEST_F(SettingsTest, AWindowOutsideEveryScreenComesBackToThePrimaryScreen)
 {
-    WriteSettings({{"Position horizontale", "-40000"}, {"Position verticale", "30000"}});
+    StoreSettings({{"Position horizontale", "-40000"}, {"Position verticale", "30000"}});
     auto form = CreateForm();
     EXPECT_EQ(form->pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft());
 }

@@ -4,7 +4,6 @@
 #include "conversion/shell_tree_view.h"
 #include "formats/imageio/image_io.h"
 #include "platform/controls/radio_group.h"
-#include "platform/registry/registry.h"
 #include "platform/view/image_view.h"
 #include "tests/support/peer_tools.h"
 #include "tests/support/temp_dir.h"
@@ -12,7 +11,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -26,18 +24,6 @@
 using namespace test_support;
 
 namespace {
-
-// Lets events through until done() holds or ten seconds have passed.
-bool WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 void SaveImage(TImageIO& io, const std::string& path)
 {
@@ -386,11 +372,7 @@ TEST_F(ConversionPageTest, FirstShownThePageFollowsTheSaveFolderOfTheMomentInEit
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Form.reset();
-        {
-            TRegistry registry;
-            ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Numerak!"), true));
-            registry.WriteString(QStringLiteral("Répertoire"), QString::fromStdString(Source));
-        }
+        ASSERT_NO_FATAL_FAILURE(StoreSettings({{QStringLiteral("Répertoire"), QString::fromStdString(Source)}}));
         Form = CreateForm();
         if (c.english) Form->langage->Button(1)->click();
         if (c.chooseTarget) {

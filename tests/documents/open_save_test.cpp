@@ -76,6 +76,9 @@ TEST_F(TOpenSaveTest, OpeningTwiceGivesTwoTabsOfOneName)
     EXPECT_TRUE(Enabled("CustomItem1"));
     EXPECT_EQ(Script->Shown().back().Options.Title, "Ouvrir une image");
     EXPECT_TRUE(Script->Shown().back().Options.Filter.startsWith("All graphics ("));
+    // AVI is offered in "All graphics" and as the last type, though no reader takes it.
+    const QString filter = Script->Shown().back().Options.Filter;
+    EXPECT_TRUE(filter.contains(" *.avi);;") && filter.endsWith(";;Video for Windows (AVI) (*.avi)")) << filter.toStdString();
 }
 
 TEST_F(TOpenSaveTest, CancelledOpenCreatesNoTab)

@@ -3,10 +3,13 @@
 #include "app/application.h"
 #include "app/startup.h"
 #include "platform/errors/errors.h"
+#include "platform/registry/registry.h"
 #include "platform/view/image_view.h"
 #include "tests/support/application.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTabWidget>
 
 void TGuiTest::SetUp()
@@ -38,6 +41,25 @@ std::unique_ptr<TForm1> TGuiTest::CreateForm()
 void Call(TForm1& form, void (TForm1::*handler)())
 {
     Guarded([&] { (form.*handler)(); });
+}
+
+void StoreSettings(const std::vector<std::pair<QString, QString>>& values)
+{
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Numerak!"), true));
+    for (const auto& [name, value] : values) registry.WriteString(name, value);
+    registry.CloseKey();
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeout.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 bool RequestClose(TForm1& form)

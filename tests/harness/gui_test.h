@@ -13,7 +13,11 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TImageView;
 
@@ -46,5 +50,9 @@ void Call(TForm1& form, void (TForm1::*handler)());
 bool RequestClose(TForm1& form);
 // Captions of the document tabs, in order.
 QStringList TabCaptions(const TForm1& form);
+// Writes values (name, text) under the program's settings key, as an earlier run leaves them.
+void StoreSettings(const std::vector<std::pair<QString, QString>>& values);
+// Lets events through until done() holds or timeout has passed; whether done() held.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Adds a document as the open, paste and scan commands do; modified when asked.
 TImageView* AddDocument(TForm1& form, bool modified = false);

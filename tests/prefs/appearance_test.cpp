@@ -1,7 +1,6 @@
 #include "tests/harness/gui_test.h"
 
 #include "platform/controls/radio_group.h"
-#include "platform/registry/registry.h"
 #include "platform/skins/menu_effects.h"
 #include "platform/skins/skins.h"
 #include "platform/skins/te_form.h"
@@ -9,7 +8,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
@@ -18,13 +16,6 @@
 #include <QToolButton>
 
 namespace {
-void StoreSettings(const std::vector<std::pair<QString, QString>>& values)
-{
-    TRegistry registry;
-    ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Numerak!"), true));
-    for (const auto& [name, value] : values) registry.WriteString(name, value);
-}
-
 void ChooseTheme(TForm1& form, int index)
 {
     form.themes->setCurrentIndex(index);
@@ -34,13 +25,6 @@ void ChooseTheme(TForm1& form, int index)
 void ChooseEffect(TForm1& form, int item)
 {
     form.Effetmenu->Button(item)->click();
-}
-
-void WaitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 struct TMenuState {
@@ -246,7 +230,7 @@ TEST_F(AppearanceTest, MenusOpenWithTheirOpacityAndAnimation)
         form->PopupMenu1->popup(QPoint(10, 10));
         EXPECT_LT(form->PopupMenu1->windowOpacity(), 0.1);
         EXPECT_FALSE(form->PopupMenu1->mask().isEmpty());
-        WaitFor([&] { return form->PopupMenu1->mask().isEmpty(); });
+        WaitFor([&] { return form->PopupMenu1->mask().isEmpty(); }, std::chrono::seconds(5));
         EXPECT_TRUE(form->PopupMenu1->mask().isEmpty());
         EXPECT_NEAR(form->PopupMenu1->windowOpacity(), 0.4, 0.01);
         form->PopupMenu1->hide();

@@ -39,6 +39,21 @@ TKeys ClassesRoot()
     return keys;
 }
 
+// call throws EFileTypeError with exactly message.
+template <typename Call> void ExpectFileTypeError(Call call, const char* message)
+{
+    EXPECT_THROW(
+        {
+            try {
+                call();
+            } catch (const EFileTypeError& e) {
+                EXPECT_STREQ(e.what(), message);
+                throw;
+            }
+        },
+        EFileTypeError);
+}
+
 void WriteKey(const QString& key, const QString& value)
 {
     TRegistry registry(TRegistryRoot::HKEY_CLASSES_ROOT);
@@ -237,25 +252,7 @@ TEST(FileType, CheckSettingsFillsDefaultsAndNamesWhatIsMissing)
 
     TFileType empty;
     empty.OpenWith = "/x";
-    EXPECT_THROW(
-        {
-            try {
-                empty.CheckSettings();
-            } catch (const EFileTypeError& e) {
-                EXPECT_STREQ(e.what(), "TFileType.FileExtension has not been set");
-                throw;
-            }
-        },
-        EFileTypeError);
-    EXPECT_THROW(
-        {
-            try {
-                empty.RemoveAssociation();
-            } catch (const EFileTypeError& e) {
-                EXPECT_STREQ(e.what(), "TFileType.FileExtension property has not been set");
-                throw;
-            }
-        },
-        EFileTypeError);
+    ExpectFileTypeError([&] { empty.CheckSettings(); }, "TFileType.FileExtension has not been set");
+    ExpectFileTypeError([&] { empty.RemoveAssociation(); }, "TFileType.FileExtension property has not been set");
 }
 }  // namespace

@@ -1,7 +1,6 @@
 #include "tests/harness/gui_test.h"
 
 #include "platform/controls/radio_group.h"
-#include "platform/registry/registry.h"
 #include "prefs/language.h"
 
 #include <QAction>
@@ -98,11 +97,7 @@ TEST_F(LanguageTest, TextsAsShownInBothLanguages)
 
 TEST_F(LanguageTest, StoredEnglishIsShownFromTheStart)
 {
-    {
-        TRegistry registry;
-        ASSERT_TRUE(registry.OpenKey(QStringLiteral("\\Software\\Numerak!"), true));
-        registry.WriteString(QStringLiteral("Langue"), QStringLiteral("1"));
-    }
+    ASSERT_NO_FATAL_FAILURE(StoreSettings({{QStringLiteral("Langue"), QStringLiteral("1")}}));
     auto form = CreateForm();
     EXPECT_EQ(form->langage->ItemIndex(), 1);
     EXPECT_EQ(form->Quitter1->text(), QStringLiteral("&Quit"));
